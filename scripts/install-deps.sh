@@ -3,7 +3,8 @@
 # Usage: scripts/install-deps.sh [build|test]   (default: test, which is everything)
 set -euo pipefail
 
-build_packages=(cmake make g++ pkg-config libsqlite3-dev libpq-dev unixodbc-dev sqlite3)
+build_packages=(cmake make g++ pkg-config libsqlite3-dev libpq-dev unixodbc-dev sqlite3
+  nlohmann-json3-dev)
 test_packages=(libgtest-dev libgmock-dev libbenchmark-dev nettle-dev
   postgresql postgresql-client odbc-postgresql libsqliteodbc unixodbc
   clang libclang-rt-14-dev time hyperfine util-linux)

@@ -12,7 +12,14 @@ if ! command -v i686-w64-mingw32-g++-posix >/dev/null; then
   DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends \
     g++-mingw-w64-i686 >/dev/null
 fi
+if ! dpkg-query -W -f='${Status}' nlohmann-json3-dev 2>/dev/null | grep -q 'install ok installed'; then
+  echo "installing: nlohmann-json3-dev"
+  SUDO=""; [[ $(id -u) -ne 0 ]] && SUDO=sudo
+  $SUDO apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends \
+    nlohmann-json3-dev >/dev/null
+fi
 
 cmake --preset windows >/dev/null
 cmake --build --preset windows -j"$(nproc)"
-echo "built: $PWD/build-windows/bin/KELVADOR.EXE and kelvador-settings.exe"
+echo "built: $PWD/build-windows/bin/KELVADOR.EXE, kelvador-settings.exe and kelvador-check.exe"

@@ -1,3 +1,6 @@
+#include "driver/run_options.h"
 #include "driver/run_sequence.h"
 
-int main(int argc, char** argv) { return kelvador::RunExtraction(argc, argv); }
+int main(int argc, char** argv) {
+  return kelvador::RunExtraction(argc, argv, kelvador::ReadRunOptions());
+}

@@ -122,4 +122,6 @@ int RememberTempFile(const std::string&) { return -1; }
 
 void ForgetTempFile(int) {}
 
+void SetEndingSignalHook(void (*)(int)) {}
+
 }  // namespace kelvador

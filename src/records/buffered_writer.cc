@@ -67,10 +67,12 @@ void BufferedWriter::WriteAll(const std::uint8_t* data, std::size_t size) {
         StopBypassingFileCache();
         continue;
       }
+      error_number_ = errno;
       failed_ = true;
       return;
     }
     if (done == 0) {  // no progress on a regular file means no space
+      error_number_ = ENOSPC;
       failed_ = true;
       return;
     }

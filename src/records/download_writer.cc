@@ -1,6 +1,8 @@
 #include "records/download_writer.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 #include "records/buffered_writer.h"
 #include "records/output_file.h"
@@ -11,6 +13,10 @@ namespace kelvador {
 namespace {
 
 constexpr std::size_t kOutputBufferBytes = 1 << 20;
+
+std::string ErrorText(int error_number) {
+  return error_number != 0 ? std::strerror(error_number) : "the system gave no reason";
+}
 
 int CannotOpen() {
   std::printf("Ausgabedatei konnte nicht geoeffnet \n");
@@ -25,6 +31,12 @@ int CannotWrite() {
 }  // namespace
 
 int WriteFile(RunState& run) {
+  WriteResult result;
+  return WriteFile(run, &result);
+}
+
+int WriteFile(RunState& run, WriteResult* outcome) {
+  *outcome = WriteResult{};
   if (run.progress) run.progress->Finish();  // the trace lines start on a clean line
   const bool debug = run.arguments.debug_flag != 0;
   if (debug) std::printf("Str WriteFile\n");
@@ -33,11 +45,19 @@ int WriteFile(RunState& run) {
     // Sorting the last records and waiting for the background thread come
     // first: a failed run file leaves the target untouched.
     const int finished = list->Finish();
-    if (finished == RecordList::kRunFileNotCreated) return CannotOpen();
-    if (finished != 0) return CannotWrite();
+    if (finished == RecordList::kRunFileNotCreated) {
+      outcome->why = "cannot create a temporary file for sorting the records";
+      return CannotOpen();
+    }
+    if (finished != 0) {
+      outcome->why = "cannot write the temporary files for sorting the records";
+      return CannotWrite();
+    }
 
     OutputFile file;
+    errno = 0;
     if (file.Open(run.arguments.target_file_name, run.arguments.replace_flag == 1) != 0) {
+      outcome->why = "cannot open " + run.arguments.target_file_name + ": " + ErrorText(errno);
       return CannotOpen();
     }
     BufferedWriter writer(file.fd(), kOutputBufferBytes, /*in_background=*/true);
@@ -54,10 +74,20 @@ int WriteFile(RunState& run) {
     }
     int result = list->WriteSorted(writer, progress);
     result = writer.Finish(result);
-    if (result == 0) result = file.Commit();
+    int error_number = writer.error_number();
+    const char* committed = file.CommitOutcome();
+    const char* abandoned = file.AbandonOutcome();
+    if (result == 0) {
+      errno = 0;
+      result = file.Commit();
+      if (result == 0) outcome->target_outcome = committed;
+      if (result != 0) error_number = errno;
+    }
     if (run.progress) run.progress->Finish();
     if (result != 0) {
+      outcome->target_outcome = abandoned;
       file.Abandon();
+      outcome->why = "cannot write " + run.arguments.target_file_name + ": " + ErrorText(error_number);
       return CannotWrite();
     }
   }

@@ -34,6 +34,23 @@ class OutputFile {
   // Returns 0, or -1 after which the target has its old content or length.
   int Commit();
 
+  // What Commit does to the target ("replaced", "written directly",
+  // "appended") and what Abandon leaves of it ("untouched", "written directly"
+  // for a target written directly, "cut back", or "appended" where the old
+  // length is unknown), for the run's report. Ask before calling either.
+  const char* CommitOutcome() const {
+    return mode_ == Mode::kTemporary ? "replaced"
+           : mode_ == Mode::kDirect  ? "written directly"
+           : mode_ == Mode::kAppend  ? "appended"
+                                     : "untouched";
+  }
+  const char* AbandonOutcome() const {
+    return mode_ == Mode::kDirect                          ? "written directly"
+           : mode_ == Mode::kAppend && old_length_ >= 0 ? "cut back"
+           : mode_ == Mode::kAppend                        ? "appended"
+                                                           : "untouched";
+  }
+
   // Gives up: removes the temporary file or cuts an appended file back to its
   // old length. Does nothing when nothing is open.
   void Abandon();

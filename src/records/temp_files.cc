@@ -32,9 +32,11 @@ struct PathSlot {
 };
 PathSlot g_slots[kSlotCount];
 std::once_flag g_handlers_once;
+std::atomic<void (*)(int)> g_ending_hook{nullptr};
 
 extern "C" void RemoveTempFilesAndDie(int signal_number) {
   const int saved_errno = errno;
+  if (void (*hook)(int) = g_ending_hook.load(std::memory_order_acquire)) hook(signal_number);
   for (PathSlot& slot : g_slots) {
     if (slot.state.load(std::memory_order_acquire) == kArmed) unlink(slot.path);
   }
@@ -134,6 +136,11 @@ int RememberTempFile(const std::string& path) {
     return i;
   }
   return -1;
+}
+
+void SetEndingSignalHook(void (*hook)(int signal_number)) {
+  g_ending_hook.store(hook, std::memory_order_release);
+  std::call_once(g_handlers_once, InstallHandlers);
 }
 
 void ForgetTempFile(int slot) {

@@ -33,6 +33,11 @@ void RemoveAbandonedTempFiles(const std::string& folder);
 // when every slot is taken (the file is then removed on normal endings only).
 int RememberTempFile(const std::string& path);
 
+// Makes the signals that remove remembered files first call `hook` (which
+// must be safe inside a signal handler) with the signal number, and catches
+// them from now on. Does nothing where the platform has no such signals.
+void SetEndingSignalHook(void (*hook)(int signal_number));
+
 // Forgets the path of `slot` (after the file was renamed or removed); -1 is ignored.
 void ForgetTempFile(int slot);
 

@@ -1,5 +1,6 @@
 #include "settings/settings_file.h"
 
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <limits>
@@ -156,7 +157,9 @@ int ReadFileBytes(const std::string& file_name, std::string* content) {
   std::size_t got;
   while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0) content->append(buffer, got);
   const bool failed = std::ferror(file) != 0;
+  const int read_error = errno;  // the caller may name the reason
   std::fclose(file);
+  if (failed) errno = read_error;
   return failed ? -1 : 0;
 }
 
