@@ -95,6 +95,7 @@ int RunExtraction(int argc, char** argv, const RunOptions& options) {
   RunOutcome& outcome = report.outcome();
   run.last_status = ParseArguments(argc, argv, &run.arguments);
   if (run.last_status != 0) {
+    outcome.last_status = run.last_status;
     report.Fail("arguments", 0);
     return report.Finish(run.last_status);
   }
