@@ -44,7 +44,7 @@ WINEPREFIX=$probe wineserver -k 2>/dev/null || true
 echo "== building KELVADOR.EXE (build-windows) and the Linux reference (build-windows-linux)"
 scripts/windows-build.sh >/dev/null
 cmake -S . -B build-windows-linux -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKELVADOR_TESTS=OFF >/dev/null
-cmake --build build-windows-linux -j"$jobs" --target kelvador kelvador-settings >/dev/null
+cmake --build build-windows-linux -j"$jobs" --target kelvador kelvador-settings kelvador-check >/dev/null
 
 python3 tests/windows/wine_suite.py --exe build-windows/bin/KELVADOR.EXE \
   --linux-bin build-windows-linux/bin "$@"
