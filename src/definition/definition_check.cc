@@ -187,15 +187,28 @@ Findings CheckDefinitionSection(const ProfileSource& source, std::string_view se
 }
 
 Findings CheckSelectList(const ColumnLayout& layout, int item_count) {
-  Findings findings;
+  std::vector<std::string> beyond;
+  int first_column = 0;
   for (int column = item_count + 1; column <= kColumnCount; ++column) {
     if (layout[column - 1].name.empty()) continue;
-    findings.push_back({Severity::kWarning,
-                        Key("FELD", column, 2) + " is beyond the select list of " +
-                            std::to_string(item_count) + " items: column " +
-                            std::to_string(column) + " is blank in every record"});
+    if (first_column == 0) first_column = column;
+    beyond.push_back(Key("FELD", column, 2));
   }
-  return findings;
+  if (beyond.empty()) return {};
+  const std::string items =
+      std::to_string(item_count) + (item_count == 1 ? " item" : " items");
+  if (beyond.size() == 1) {
+    return {{Severity::kWarning, beyond[0] + " is beyond the select list of " + items +
+                                     ": column " + std::to_string(first_column) +
+                                     " is blank in every record"}};
+  }
+  std::string names;
+  for (std::size_t i = 0; i < beyond.size(); ++i) {
+    if (i > 0) names += i + 1 == beyond.size() ? " and " : ", ";
+    names += beyond[i];
+  }
+  return {{Severity::kWarning, names + " are beyond the select list of " + items +
+                                   ": their columns are blank in every record"}};
 }
 
 }  // namespace kelvador

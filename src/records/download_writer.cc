@@ -57,7 +57,9 @@ int WriteFile(RunState& run, WriteResult* outcome) {
     OutputFile file;
     errno = 0;
     if (file.Open(run.arguments.target_file_name, run.arguments.replace_flag == 1) != 0) {
-      outcome->why = "cannot open " + run.arguments.target_file_name + ": " + ErrorText(errno);
+      outcome->why = run.arguments.target_file_name.empty()
+                         ? "the target file name is empty"
+                         : "cannot open " + run.arguments.target_file_name + ": " + ErrorText(errno);
       return CannotOpen();
     }
     BufferedWriter writer(file.fd(), kOutputBufferBytes, /*in_background=*/true);
