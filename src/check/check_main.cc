@@ -39,9 +39,10 @@ int main(int argc, char** argv) {
   const std::string terminal = argc == 3 ? argv[2] : "";
   if (section.size() > kelvador::kMaxNameLength || terminal.size() > kelvador::kMaxNameLength ||
       !kelvador::IsSafeTerminalName(terminal)) {
-    std::fputs("kelvador-check: section and terminal names have at most 31 characters; a "
-               "terminal name only letters, digits and _ $ # . -\n",
-               stderr);
+    std::fputs(
+        "kelvador-check: section and terminal names have at most 31 characters; a "
+        "terminal name only letters, digits and _ $ # . -\n",
+        stderr);
     return kelvador::kCheckErrors;
   }
   return kelvador::CheckInstallation(section, terminal, stdout);

@@ -72,12 +72,11 @@ void CheckDatabase(const RunState& run, bool statement_read, Findings* findings,
   const SystemSettings& settings = run.settings;
   std::unique_ptr<db::Session> session;
   const std::string service = MaskServiceSecrets(settings.net8);
-  const int connected = dbConnect(settings.login, settings.pass, settings.net8, kSchemaName,
-                                  &session);
+  const int connected =
+      dbConnect(settings.login, settings.pass, settings.net8, kSchemaName, &session);
   if (connected != 0) {
-    findings->push_back({Severity::kError,
-                         DatabaseFailureText(DatabaseStage::kConnect, connected, "", "",
-                                             "to " + Shown(service))});
+    findings->push_back({Severity::kError, DatabaseFailureText(DatabaseStage::kConnect, connected,
+                                                               "", "", "to " + Shown(service))});
     return;
   }
   Print(out, "database:         connected to " + service + "\n");
@@ -85,8 +84,8 @@ void CheckDatabase(const RunState& run, bool statement_read, Findings* findings,
   int item_count = 0;
   const int opened = OpenQuery(*session, run.statement, &item_count);
   if (opened != 0) {
-    findings->push_back({Severity::kError,
-                         DatabaseFailureText(DatabaseStage::kOpen, opened, "", "", "")});
+    findings->push_back(
+        {Severity::kError, DatabaseFailureText(DatabaseStage::kOpen, opened, "", "", "")});
     return;
   }
   CloseQuery(*session);
@@ -101,9 +100,12 @@ void CheckDatabase(const RunState& run, bool statement_read, Findings* findings,
 
 const char* SeverityName(Severity severity) {
   switch (severity) {
-    case Severity::kError: return "error";
-    case Severity::kWarning: return "warning";
-    case Severity::kShown: break;
+    case Severity::kError:
+      return "error";
+    case Severity::kWarning:
+      return "warning";
+    case Severity::kShown:
+      break;
   }
   return "note";
 }

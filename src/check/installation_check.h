@@ -19,8 +19,7 @@ inline constexpr int kCheckErrors = 2;
 // definition file when the section is missing, the record layout, what the
 // database said of the statement and every finding with its severity. Returns
 // kCheckClean, kCheckWarnings or kCheckErrors by the worst finding.
-int CheckInstallation(const std::string& section, const std::string& terminal_name,
-                      std::FILE* out);
+int CheckInstallation(const std::string& section, const std::string& terminal_name, std::FILE* out);
 
 // The exit status for the worst of `findings`.
 int WorstStatus(const Findings& findings);

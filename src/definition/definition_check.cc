@@ -195,8 +195,7 @@ Findings CheckSelectList(const ColumnLayout& layout, int item_count) {
     beyond.push_back(Key("FELD", column, 2));
   }
   if (beyond.empty()) return {};
-  const std::string items =
-      std::to_string(item_count) + (item_count == 1 ? " item" : " items");
+  const std::string items = std::to_string(item_count) + (item_count == 1 ? " item" : " items");
   if (beyond.size() == 1) {
     return {{Severity::kWarning, beyond[0] + " is beyond the select list of " + items +
                                      ": column " + std::to_string(first_column) +

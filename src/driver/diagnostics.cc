@@ -21,18 +21,30 @@ void Diagnose(const Findings& findings) {
 
 std::string_view StatusMeaning(int status) {
   switch (status) {
-    case kNullItem: return "an item is NULL";
-    case kItemTruncated: return "an item is longer than 100 bytes";
-    case kInvalidLogin: return "invalid user name or password";
-    case kTableNotFound: return "table or view does not exist";
-    case kInvalidColumn: return "invalid column";
-    case kInvalidSqlStatement: return "SQL error";
-    case kSchemaNotFound: return "schema VTSYSTEM does not exist";
-    case kServiceNotResolved: return "database or service not found";
-    case kNoListener: return "nothing listens at the address";
-    case kNotAQuery: return "the statement is not a query";
-    case kTooManyItems: return "more than 30 select-list items";
-    default: return {};
+    case kNullItem:
+      return "an item is NULL";
+    case kItemTruncated:
+      return "an item is longer than 100 bytes";
+    case kInvalidLogin:
+      return "invalid user name or password";
+    case kTableNotFound:
+      return "table or view does not exist";
+    case kInvalidColumn:
+      return "invalid column";
+    case kInvalidSqlStatement:
+      return "SQL error";
+    case kSchemaNotFound:
+      return "schema VTSYSTEM does not exist";
+    case kServiceNotResolved:
+      return "database or service not found";
+    case kNoListener:
+      return "nothing listens at the address";
+    case kNotAQuery:
+      return "the statement is not a query";
+    case kTooManyItems:
+      return "more than 30 select-list items";
+    default:
+      return {};
   }
 }
 
@@ -41,9 +53,15 @@ std::string DatabaseFailureText(DatabaseStage stage, int status, std::string_vie
   const std::string spaced = context.empty() ? "" : " " + std::string(context);
   std::string text;
   switch (stage) {
-    case DatabaseStage::kConnect: text = "cannot connect" + spaced; break;
-    case DatabaseStage::kOpen: text = "the query" + spaced + " could not be opened"; break;
-    case DatabaseStage::kFetch: text = "fetching rows failed" + spaced; break;
+    case DatabaseStage::kConnect:
+      text = "cannot connect" + spaced;
+      break;
+    case DatabaseStage::kOpen:
+      text = "the query" + spaced + " could not be opened";
+      break;
+    case DatabaseStage::kFetch:
+      text = "fetching rows failed" + spaced;
+      break;
   }
   text += ": status " + std::to_string(status);
   const std::string_view meaning = StatusMeaning(status);

@@ -109,8 +109,8 @@ int RunExtraction(int argc, char** argv, const RunOptions& options) {
   Diagnose(inspection.findings);
 
   report.Reach("connect");
-  run.last_status = dbConnect(run.settings.login, run.settings.pass, run.settings.net8,
-                              kSchemaName, &run.session);
+  run.last_status = dbConnect(run.settings.login, run.settings.pass, run.settings.net8, kSchemaName,
+                              &run.session);
   outcome.last_status = run.last_status;
   if (run.last_status != 0) {
     std::printf("dbConnect_Status: %d\n", run.last_status);

@@ -24,8 +24,8 @@ int WriteFileAtomically(const std::string& path, std::string_view content, std::
   }
   if (!ok) {
     DeleteFileA(temp.c_str());
-    *why = "the file could not be written or renamed (error " +
-           std::to_string(GetLastError()) + ")";
+    *why =
+        "the file could not be written or renamed (error " + std::to_string(GetLastError()) + ")";
     return -1;
   }
   return 0;

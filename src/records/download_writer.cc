@@ -57,9 +57,10 @@ int WriteFile(RunState& run, WriteResult* outcome) {
     OutputFile file;
     errno = 0;
     if (file.Open(run.arguments.target_file_name, run.arguments.replace_flag == 1) != 0) {
-      outcome->why = run.arguments.target_file_name.empty()
-                         ? "the target file name is empty"
-                         : "cannot open " + run.arguments.target_file_name + ": " + ErrorText(errno);
+      outcome->why =
+          run.arguments.target_file_name.empty()
+              ? "the target file name is empty"
+              : "cannot open " + run.arguments.target_file_name + ": " + ErrorText(errno);
       return CannotOpen();
     }
     BufferedWriter writer(file.fd(), kOutputBufferBytes, /*in_background=*/true);
@@ -89,7 +90,8 @@ int WriteFile(RunState& run, WriteResult* outcome) {
     if (result != 0) {
       outcome->target_outcome = abandoned;
       file.Abandon();
-      outcome->why = "cannot write " + run.arguments.target_file_name + ": " + ErrorText(error_number);
+      outcome->why =
+          "cannot write " + run.arguments.target_file_name + ": " + ErrorText(error_number);
       return CannotWrite();
     }
   }

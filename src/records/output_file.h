@@ -45,10 +45,10 @@ class OutputFile {
                                      : "untouched";
   }
   const char* AbandonOutcome() const {
-    return mode_ == Mode::kDirect                          ? "written directly"
+    return mode_ == Mode::kDirect                       ? "written directly"
            : mode_ == Mode::kAppend && old_length_ >= 0 ? "cut back"
-           : mode_ == Mode::kAppend                        ? "appended"
-                                                           : "untouched";
+           : mode_ == Mode::kAppend                     ? "appended"
+                                                        : "untouched";
   }
 
   // Gives up: removes the temporary file or cuts an appended file back to its

@@ -20,7 +20,8 @@ TEST(ServiceMask, HidesEveryPasswordFormAndKeepsTheRest) {
       {"host=h password=geheim dbname=d", "host=h password=******** dbname=d"},
       {"postgresql://u:geheim@h:5432/d", "postgresql://u:********@h:5432/d"},
       {"postgresql://u@h/d", "postgresql://u@h/d"},
-      {"postgresql://h/d?user=u&password=geheim&x=1", "postgresql://h/d?user=u&password=********&x=1"},
+      {"postgresql://h/d?user=u&password=geheim&x=1",
+       "postgresql://h/d?user=u&password=********&x=1"},
       {"postgres://u:ge@heim@h/d", "postgres://u:********@h/d"},
       {"odbc:Driver=X;OLDPWD=a", "odbc:Driver=X;OLDPWD=a"},  // only whole item names count
   };

@@ -32,19 +32,22 @@ SettingsInspection InspectSettingsFile(const std::string& path) {
     const int result = LookUpSetting(text, "", keys[i], 0, values[i]);
     inspection.found[i] = result != kSettingNotFound;
     if (result == kSettingInvalid) {
-      invalid.push_back({Severity::kWarning, std::string("the settings value ") + keys[i] + " in " +
-                                                 path + " is no valid enciphered text and is taken as empty"});
+      invalid.push_back(
+          {Severity::kWarning, std::string("the settings value ") + keys[i] + " in " + path +
+                                   " is no valid enciphered text and is taken as empty"});
     }
   }
   const std::string& net8 = inspection.values.net8;
   if (!inspection.found[0]) {
-    inspection.findings.push_back({Severity::kError, "the settings file " + path + " holds no NET8"});
+    inspection.findings.push_back(
+        {Severity::kError, "the settings file " + path + " holds no NET8"});
   } else if (net8.empty()) {
     inspection.findings.push_back({Severity::kError, "NET8 in " + path + " is empty"});
   } else if (net8.size() > kMaxServiceLength) {
     inspection.findings.push_back(
-        {Severity::kError, "NET8 in " + path + " is " + std::to_string(net8.size()) +
-                               " characters long; at most 41 are allowed, so it is taken as empty"});
+        {Severity::kError,
+         "NET8 in " + path + " is " + std::to_string(net8.size()) +
+             " characters long; at most 41 are allowed, so it is taken as empty"});
   }
   if (!inspection.found[3]) {
     inspection.findings.push_back(

@@ -12,7 +12,7 @@ inline constexpr std::size_t kMaxServiceLength = 41;  // longest NET8 that is us
 
 // The system settings file as a run reads it, and what is wrong with it.
 struct SettingsInspection {
-  std::string path;        // the file that was read
+  std::string path;  // the file that was read
   bool readable = false;
   std::string read_error;  // the system's reason when it could not be read
   SystemSettings values;   // deciphered as the run gets them (NET8 as stored)

@@ -34,47 +34,93 @@ struct SectionCase {
 
 std::vector<SectionCase> SectionCases() {
   return {
-      {"GOOD", std::string(kQuery) + kLayout, "T1", 0,
+      {"GOOD",
+       std::string(kQuery) + kLayout,
+       "T1",
+       0,
        {"section:          [GOOD]\n", "  SELECT NAME, AMOUNT FROM ITEMS WHERE TERM = 'T1' \n",
         "       1  NAME                  CHAR        8       0\n",
         "       2  AMOUNT                DEC         5       8\n", "  record length 13\n",
         "its select list has 2 items\n", "findings:\n  none\n", "  PASS       ********\n"}},
-      {"LOWERTYPE", std::string(kQuery) + "FELD01=NAME\nFTYP01=char\nFLEN01=8\n", "T1", 1,
+      {"LOWERTYPE",
+       std::string(kQuery) + "FELD01=NAME\nFTYP01=char\nFLEN01=8\n",
+       "T1",
+       1,
        {"  warning: FTYP01 is \"char\", not exactly CHAR, DEC or TXT: column 1 contributes "
         "nothing\n",
         "(contributes nothing)", "  record length 0\n"}},
-      {"NODIGITS", std::string(kQuery) + "FELD01=NAME\nFTYP01=CHAR\nFLEN01=abc\n", "T1", 1,
+      {"NODIGITS",
+       std::string(kQuery) + "FELD01=NAME\nFTYP01=CHAR\nFLEN01=abc\n",
+       "T1",
+       1,
        {"  warning: FLEN01 \"abc\" has no digits"}},
-      {"ZEROWIDTH", std::string(kQuery) + "FELD01=NAME\nFTYP01=CHAR\nFLEN01=0\n", "T1", 1,
+      {"ZEROWIDTH",
+       std::string(kQuery) + "FELD01=NAME\nFTYP01=CHAR\nFLEN01=0\n",
+       "T1",
+       1,
        {"  warning: FLEN01 \"0\" is 0"}},
-      {"NEGATIVE", std::string(kQuery) + "FELD01=NAME\nFTYP01=CHAR\nFLEN01=-5\n", "T1", 1,
+      {"NEGATIVE",
+       std::string(kQuery) + "FELD01=NAME\nFTYP01=CHAR\nFLEN01=-5\n",
+       "T1",
+       1,
        {"  warning: FLEN01 \"-5\" is negative"}},
-      {"WIDE", std::string(kQuery) + "FELD01=NAME\nFTYP01=CHAR\nFLEN01=1000\n", "T1", 1,
+      {"WIDE",
+       std::string(kQuery) + "FELD01=NAME\nFTYP01=CHAR\nFLEN01=1000\n",
+       "T1",
+       1,
        {"  warning: FLEN01 \"1000\" is over 3 characters long"}},
-      {"NOTYPE", std::string(kQuery) + "FELD01=NAME\nFLEN01=8\n", "T1", 1,
+      {"NOTYPE",
+       std::string(kQuery) + "FELD01=NAME\nFLEN01=8\n",
+       "T1",
+       1,
        {"  warning: FELD01 is set but FTYP01 is missing"}},
-      {"NONAME", std::string(kQuery) + kLayout + "FTYP05=CHAR\n", "T1", 1,
+      {"NONAME",
+       std::string(kQuery) + kLayout + "FTYP05=CHAR\n",
+       "T1",
+       1,
        {"  warning: FTYP05 is set but FELD05 is not"}},
-      {"GAP", "SQL001=SELECT NAME, AMOUNT FROM ITEMS\nSQL003=WHERE TERM = 'T1'\n" +
-                  std::string(kLayout), "T1", 1,
+      {"GAP",
+       "SQL001=SELECT NAME, AMOUNT FROM ITEMS\nSQL003=WHERE TERM = 'T1'\n" + std::string(kLayout),
+       "T1",
+       1,
        {"  warning: SQL003 follows the missing SQL002"}},
-      {"NOTERMINAL", std::string(kQuery) + kLayout, "", 1,
+      {"NOTERMINAL",
+       std::string(kQuery) + kLayout,
+       "",
+       1,
        {"  warning: the statement uses $parm01 but the terminal name is empty\n"}},
-      {"BEYOND", std::string(kQuery) + kLayout + "FELD03=X\nFTYP03=CHAR\nFLEN03=2\n", "T1", 1,
+      {"BEYOND",
+       std::string(kQuery) + kLayout + "FELD03=X\nFTYP03=CHAR\nFLEN03=2\n",
+       "T1",
+       1,
        {"  warning: FELD03 is beyond the select list of 2 items"}},
       {"LONGLINE",
        "SQL001=SELECT NAME, AMOUNT FROM ITEMS WHERE " + std::string(160, ' ') +
-           "TERM = '$parm01'\n" + kLayout, "T1", 2,
+           "TERM = '$parm01'\n" + kLayout,
+       "T1",
+       2,
        {"  warning: SQL001 is 213 characters long; only the first 199 are read\n",
         "  error: the query could not be opened: status"}},
-      {"NOSQL", kLayout, "T1", 2,
+      {"NOSQL",
+       kLayout,
+       "T1",
+       2,
        {"  error: section [NOSQL] of ./KELVADOR.TEST.INI has no statement line SQL001\n"}},
-      {"NOTAQUERY", "SQL001=DELETE FROM ITEMS\n" + std::string(kLayout), "T1", 2,
+      {"NOTAQUERY",
+       "SQL001=DELETE FROM ITEMS\n" + std::string(kLayout),
+       "T1",
+       2,
        {"  error: the query could not be opened: status -1003 (the statement is not a query)\n"}},
-      {"TOOMANY", ThirtyOneItems() + kLayout, "T1", 2,
+      {"TOOMANY",
+       ThirtyOneItems() + kLayout,
+       "T1",
+       2,
        {"  error: the query could not be opened: status -1007 (more than 30 select-list "
         "items)\n"}},
-      {"NOTABLE", "SQL001=SELECT NAME, AMOUNT FROM NOPE\n" + std::string(kLayout), "T1", 2,
+      {"NOTABLE",
+       "SQL001=SELECT NAME, AMOUNT FROM NOPE\n" + std::string(kLayout),
+       "T1",
+       2,
        {"  error: the query could not be opened: status -942 (table or view does not exist)\n"}},
   };
 }
@@ -95,26 +141,26 @@ TEST_P(Check, ReportsEachSectionsFindingsWithTheWorstAsExitStatus) {
     WriteWholeFile(installation.InWork("KELVADOR.TEST.INI"), definition);
     std::vector<std::string> arguments = {test.section};
     if (!test.terminal.empty()) arguments.push_back(test.terminal);
-    const ProcessResult result = RunProgram(BuiltProgram("kelvador-check"), arguments,
-                                            installation.work(), "", environment);
+    const ProcessResult result =
+        RunProgram(BuiltProgram("kelvador-check"), arguments, installation.work(), "", environment);
     EXPECT_EQ(result.exit_status, test.exit_status) << result.out << result.err;
     for (const std::string& expected : test.out) {
       EXPECT_NE(result.out.find(expected), std::string::npos)
-          << "expected: " << expected << "\noutput:\n" << result.out;
+          << "expected: " << expected << "\noutput:\n"
+          << result.out;
     }
     // Nothing was changed or fetched: the rows are all still there.
     EXPECT_EQ(route->QueryScalar("SELECT COUNT(*) FROM ITEMS"), "2");
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Routes, Check, ::testing::ValuesIn(RouteNames()),
-                         [](const auto& info) {
-                           std::string name = info.param;
-                           for (char& c : name) {
-                             if (c == '-') c = '_';
-                           }
-                           return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(Routes, Check, ::testing::ValuesIn(RouteNames()), [](const auto& info) {
+  std::string name = info.param;
+  for (char& c : name) {
+    if (c == '-') c = '_';
+  }
+  return name;
+});
 
 struct InstallationCase {
   std::string name;
@@ -127,30 +173,54 @@ struct InstallationCase {
 
 TEST(CheckInstallation, ReportsBrokenSettingsAndDefinitionFiles) {
   const std::vector<InstallationCase> cases = {
-      {"wrong working folder", nullptr, "work", {"GOOD", "T1"}, 2,
+      {"wrong working folder",
+       nullptr,
+       "work",
+       {"GOOD", "T1"},
+       2,
        {"  error: cannot read the settings file ../../Files/Vantorium.Ini (from the working "
         "folder ",
         "/work): No such file or directory\n"}},
       {"NET8 over 41 characters",
        [](Installation& i) { i.SetSetting("NET8", "sqlite:../../Files/" + std::string(30, 'x')); },
-       "", {"GOOD", "T1"}, 2, {"  error: NET8 in ../../Files/Vantorium.Ini is 49 characters long"}},
-      {"NET8 empty", [](Installation& i) { i.SetSetting("NET8", ""); }, "", {"GOOD", "T1"}, 2,
+       "",
+       {"GOOD", "T1"},
+       2,
+       {"  error: NET8 in ../../Files/Vantorium.Ini is 49 characters long"}},
+      {"NET8 empty",
+       [](Installation& i) { i.SetSetting("NET8", ""); },
+       "",
+       {"GOOD", "T1"},
+       2,
        {"  NET8       (empty)\n", "  error: NET8 in ../../Files/Vantorium.Ini is empty\n"}},
-      {"connect fails", [](Installation& i) { i.SetSetting("NET8", "sqlite:../../Files/none.db"); },
-       "", {"GOOD", "T1"}, 2,
+      {"connect fails",
+       [](Installation& i) { i.SetSetting("NET8", "sqlite:../../Files/none.db"); },
+       "",
+       {"GOOD", "T1"},
+       2,
        {"  error: cannot connect to sqlite:../../Files/none.db: status -12154 (database or "
         "service not found)\n"}},
-      {"definition file missing", [](Installation& i) { i.SetSetting("DB_SYSTEM", "NONE"); }, "",
-       {"GOOD", "T1"}, 2,
+      {"definition file missing",
+       [](Installation& i) { i.SetSetting("DB_SYSTEM", "NONE"); },
+       "",
+       {"GOOD", "T1"},
+       2,
        {"  error: cannot read the definition file ./KELVADOR.NONE.INI: No such file or "
         "directory\n"}},
-      {"section missing", nullptr, "", {"GOD", "T1"}, 2,
+      {"section missing",
+       nullptr,
+       "",
+       {"GOD", "T1"},
+       2,
        {"sections held:\n  [GOOD]\n  [Other]\n",
         "  error: the definition file ./KELVADOR.TEST.INI has no section [GOD]; it holds GOOD, "
         "Other\n"}},
       {"password inside NET8",
-       [](Installation& i) { i.SetSetting("NET8", "postgres://u:Pw-77@127.0.0.1:1/d"); }, "",
-       {"GOOD", "T1"}, 2, {"  NET8       postgres://u:********@127.0.0.1:1/d\n"}},
+       [](Installation& i) { i.SetSetting("NET8", "postgres://u:Pw-77@127.0.0.1:1/d"); },
+       "",
+       {"GOOD", "T1"},
+       2,
+       {"  NET8       postgres://u:********@127.0.0.1:1/d\n"}},
       {"help", nullptr, "", {"--help"}, 0, {"usage: kelvador-check SECTION [TERMINAL]\n"}},
       {"version", nullptr, "", {"--version"}, 0, {"kelvador-check 1.0\n"}},
       {"no section", nullptr, "", {}, 2, {}},
@@ -169,7 +239,8 @@ TEST(CheckInstallation, ReportsBrokenSettingsAndDefinitionFiles) {
     EXPECT_EQ(result.exit_status, test.exit_status) << result.out << result.err;
     for (const std::string& expected : test.out) {
       EXPECT_NE(result.out.find(expected), std::string::npos)
-          << "expected: " << expected << "\noutput:\n" << result.out;
+          << "expected: " << expected << "\noutput:\n"
+          << result.out;
     }
     EXPECT_EQ(result.out.find("Pw-77"), std::string::npos) << result.out;
   }

@@ -30,9 +30,9 @@ struct StageCase {
   std::string name;
   std::vector<std::string> arguments;
   std::function<void(Installation&)> change;
-  std::string cwd;           // relative to the root; empty: work/app
-  int exit_status;           // without KELVADOR_EXIT_ON_ERROR
-  int strict_exit_status;    // with KELVADOR_EXIT_ON_ERROR=1
+  std::string cwd;         // relative to the root; empty: work/app
+  int exit_status;         // without KELVADOR_EXIT_ON_ERROR
+  int strict_exit_status;  // with KELVADOR_EXIT_ON_ERROR=1
   std::string stage;
   std::int64_t rows_fetched;
   std::int64_t records_written;
@@ -43,24 +43,76 @@ struct StageCase {
 std::vector<StageCase> StageCases() {
   return {
       {"done", {"OK", "T1", "out.txt", "1"}, nullptr, "", 0, 0, "done", 4, 4, "replaced", 0},
-      {"done, appending", {"OK", "T1", "out.txt", "0"}, nullptr, "", 0, 0, "done", 4, 4,
-       "appended", 0},
+      {"done, appending",
+       {"OK", "T1", "out.txt", "0"},
+       nullptr,
+       "",
+       0,
+       0,
+       "done",
+       4,
+       4,
+       "appended",
+       0},
       {"no rows", {"OK", "T9", "out.txt", "1"}, nullptr, "", 0, 0, "done", 0, 0, "untouched", 0},
       {"arguments", {"OK", "T1"}, nullptr, "", 1, 1, "arguments", 0, 0, "untouched", 1},
-      {"settings", {"OK", "T1", "out.txt", "1"}, nullptr, "work", 0, 10, "settings", 0, 0,
-       "untouched", -12154},
-      {"connect", {"OK", "T1", "out.txt", "1"},
-       [](Installation& i) { i.SetSetting("NET8", "sqlite:../../Files/none.db"); }, "", 0, 10,
-       "connect", 0, 0, "untouched", -12154},
-      {"definition", {"NONE", "T1", "out.txt", "1"}, nullptr, "", 3, 3, "definition", 0, 0,
-       "untouched", 3},
-      {"open", {"OPEN", "T1", "out.txt", "1"}, nullptr, "", 0, 11, "open", 0, 0, "untouched",
-       -942},
+      {"settings",
+       {"OK", "T1", "out.txt", "1"},
+       nullptr,
+       "work",
+       0,
+       10,
+       "settings",
+       0,
+       0,
+       "untouched",
+       -12154},
+      {"connect",
+       {"OK", "T1", "out.txt", "1"},
+       [](Installation& i) { i.SetSetting("NET8", "sqlite:../../Files/none.db"); },
+       "",
+       0,
+       10,
+       "connect",
+       0,
+       0,
+       "untouched",
+       -12154},
+      {"definition",
+       {"NONE", "T1", "out.txt", "1"},
+       nullptr,
+       "",
+       3,
+       3,
+       "definition",
+       0,
+       0,
+       "untouched",
+       3},
+      {"open", {"OPEN", "T1", "out.txt", "1"}, nullptr, "", 0, 11, "open", 0, 0, "untouched", -942},
       {"fetch", {"FETCH", "T1", "out.txt", "1"}, nullptr, "", 0, 12, "fetch", 3, 3, "replaced", 0},
-      {"write", {"OK", "T1", "none/out.txt", "1"}, nullptr, "", 0, 13, "write", 4, 0, "untouched",
+      {"write",
+       {"OK", "T1", "none/out.txt", "1"},
+       nullptr,
+       "",
+       0,
+       13,
+       "write",
+       4,
+       0,
+       "untouched",
        -1},
-      {"fetch, then write", {"FETCH", "T1", "none/out.txt", "1"}, nullptr, "", 0, 12, "fetch", 3,
-       0, "untouched", -1},
+      {"fetch, then write",
+       {"FETCH", "T1", "none/out.txt", "1"},
+       nullptr,
+       "",
+       0,
+       12,
+       "fetch",
+       3,
+       0,
+       "untouched",
+       -1},
   };
 }
 
@@ -106,7 +158,8 @@ TEST(RunOutcome, TheStatusFileAndTheStrictExitStatusTellEachStage) {
         auto plain_environment = MakeRoute("sqlite")->Prepare(plain, kScript);
         WriteWholeFile(plain.InWork("KELVADOR.TEST.INI"), kDefinition);
         if (test.change) test.change(plain);
-        const std::string plain_cwd = test.cwd.empty() ? plain.work() : plain.root() + "/" + test.cwd;
+        const std::string plain_cwd =
+            test.cwd.empty() ? plain.work() : plain.root() + "/" + test.cwd;
         const ProcessResult without =
             RunProgram(BuiltProgram("kelvador"), test.arguments, plain_cwd, "", plain_environment);
         EXPECT_EQ(without.out, result.out);
@@ -144,9 +197,8 @@ TEST(RunOutcome, AKilledRunLeavesAWholeStatusFile) {
     environment["KELVADOR_STATUS_FILE"] = status_file;
     const ProcessResult result = RunProgram(
         "/bin/sh",
-        {"-c", "'" + BuiltProgram("kelvador") +
-                   "' LONG T1 out.txt 1 & pid=$!; sleep 1.5; kill -" + signal +
-                   " $pid; wait $pid; echo \"status $?\""},
+        {"-c", "'" + BuiltProgram("kelvador") + "' LONG T1 out.txt 1 & pid=$!; sleep 1.5; kill -" +
+                   signal + " $pid; wait $pid; echo \"status $?\""},
         installation.work(), "", environment);
     const std::string text = ReadWholeFile(status_file);
     if (signal == "KILL") {

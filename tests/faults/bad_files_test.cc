@@ -140,8 +140,9 @@ std::string ExpectedDiagnostic(const std::string& name) {
        "directory\n"},
       {"TargetIsAFolder",
        "kelvador: the download file was not written: cannot open out.txt: Is a directory\n"},
-      {"TargetNameEmpty", "kelvador: the download file was not written: the target file name is "
-                          "empty\n"},
+      {"TargetNameEmpty",
+       "kelvador: the download file was not written: the target file name is "
+       "empty\n"},
   };
   const auto found = diagnostics.find(name);
   return found == diagnostics.end() ? "" : found->second;

@@ -110,9 +110,9 @@ TEST(Secrets, KelvadorNeverPrintsThePassword) {
     ExpectNoSecret(test.name, result);
     // kelvador-check prints the settings and the service it connects to.
     if (test.arguments.size() >= 2) {
-      const ProcessResult checked = RunProgram(BuiltProgram("kelvador-check"),
-                                               {test.arguments[0], test.arguments[1]},
-                                               installation.work());
+      const ProcessResult checked =
+          RunProgram(BuiltProgram("kelvador-check"), {test.arguments[0], test.arguments[1]},
+                     installation.work());
       EXPECT_LT(checked.exit_status, 3) << checked.out << checked.err;
       ExpectNoSecret("kelvador-check, " + test.name, checked);
     }
