@@ -50,19 +50,23 @@ std::string_view StatusMeaning(int status) {
 
 std::string DatabaseFailureText(DatabaseStage stage, int status, std::string_view sqlstate,
                                 std::string_view message, std::string_view context) {
-  const std::string spaced = context.empty() ? "" : " " + std::string(context);
   std::string text;
   switch (stage) {
     case DatabaseStage::kConnect:
-      text = "cannot connect" + spaced;
+      text = "cannot connect";
       break;
     case DatabaseStage::kOpen:
-      text = "the query" + spaced + " could not be opened";
+      text = "the query";
       break;
     case DatabaseStage::kFetch:
-      text = "fetching rows failed" + spaced;
+      text = "fetching rows failed";
       break;
   }
+  if (!context.empty()) {
+    text += ' ';
+    text += context;
+  }
+  if (stage == DatabaseStage::kOpen) text += " could not be opened";
   text += ": status " + std::to_string(status);
   const std::string_view meaning = StatusMeaning(status);
   if (!meaning.empty()) {
