@@ -473,15 +473,15 @@ class Suite:
         """kelvador-check.exe on a good and a broken section: the same findings and exit
         status as the Linux build (the paths it prints are the platform's own)."""
         print("== kelvador-check.exe against the Linux build")
-        definition = BADGE_DEFINITION + b"\n[BROKEN]\nSQL001=SELECT nr, name FROM badge\n" \
+        definition = BADGE_DEFINITION + b"\n[CHECK_GAP]\nSQL001=SELECT nr, name FROM badge\n" \
             b"SQL003=WHERE nr = 1\nFELD01=NR\nFTYP01=dec\nFLEN01=4\n"
         cases = [("good section", ["BADGES", "T1"], 0, []),
-                 ("broken section", ["BROKEN", "T1"], 1,
+                 ("broken section", ["CHECK_GAP", "T1"], 1,
                   [b"warning: SQL003 follows the missing SQL002",
                    b"warning: FTYP01 is \"dec\", not exactly CHAR, DEC or TXT"]),
-                 ("missing section", ["NONE"], 2,
-                  [b"error: the definition file .\\KELVADOR.SQLITE.INI has no section [NONE]; "
-                   b"it holds BADGES, BROKEN"])]
+                 ("missing section", ["NO_SUCH_SECTION"], 2,
+                  [b"error: the definition file .\\KELVADOR.SQLITE.INI has no section "
+                   b"[NO_SUCH_SECTION]; it holds BADGES, "])]
         for name, args, expected_status, expected_lines in cases:
             problems = []
             _, work = self.installation(self.dsn_settings(), definition)
