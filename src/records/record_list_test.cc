@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "records/record_sort.h"
-#include "records/test_folder.h"
+#include "support/test_folder.h"
 
 namespace kelvador {
 namespace {
@@ -25,7 +25,7 @@ std::string Written(RecordList& list, const std::string& folder) {
   EXPECT_EQ(list.WriteSorted(writer, nullptr), 0);
   EXPECT_EQ(writer.Flush(), 0);
   close(fd);
-  std::string bytes = testing::ReadWhole(path);
+  std::string bytes = testing::ReadWholeFile(path);
   unlink(path.c_str());
   return bytes;
 }

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "db/backends.h"
-#include "db/session_test_support.h"
+#include "support/session_test_support.h"
 #include "kelvador/row_slots.h"
 #include "kelvador/status.h"
 
