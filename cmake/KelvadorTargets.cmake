@@ -16,18 +16,24 @@ function(kelvador_add_library name folder)
   target_link_libraries(${name} PUBLIC kelvador_types)
 endfunction()
 
-# kelvador_add_test(name [PORTABLE] LINK library... SOURCES source...)
-# Registers a GoogleTest program. PORTABLE tests are built in the Windows build
-# too, where each program is one CTest entry run under the cross-compiling
-# emulator (Wine), so a program starts Wine once rather than once per case.
-# Elsewhere every case is its own CTest entry.
+# kelvador_add_test(name [PORTABLE] LINK library... SOURCES source...
+#                   [LINUX_SOURCES source...])
+# Registers a GoogleTest program. PORTABLE programs are built in the Windows
+# build too, from SOURCES only: LINUX_SOURCES hold the cases that need POSIX
+# calls (fork, descriptors, resource limits) or a reference library the cross
+# build lacks (Nettle). There each program is one CTest
+# entry run under the cross-compiling emulator (Wine), so a program starts
+# Wine once rather than once per case; elsewhere every case is its own entry.
 function(kelvador_add_test name)
   if(NOT KELVADOR_TESTS)
     return()
   endif()
-  cmake_parse_arguments(PARSE_ARGV 1 test "PORTABLE" "" "LINK;SOURCES")
+  cmake_parse_arguments(PARSE_ARGV 1 test "PORTABLE" "" "LINK;SOURCES;LINUX_SOURCES")
   if(WIN32 AND NOT test_PORTABLE)
     return()
+  endif()
+  if(NOT WIN32)
+    list(APPEND test_SOURCES ${test_LINUX_SOURCES})
   endif()
   add_executable(${name} ${test_SOURCES})
   target_link_libraries(${name} PRIVATE ${test_LINK} kelvador_test_headers GTest::gtest
