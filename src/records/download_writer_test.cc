@@ -21,10 +21,10 @@ using testing::WriteWholeFile;
 
 // A run whose fetch loop produced `records`, writing to `target`.
 void PrepareRun(RunState& run, const std::string& target, int replace,
-                const std::vector<std::string>& records, int debug = 0) {
+                const std::vector<std::string>& records, std::size_t memory_budget = 0) {
   run.arguments.target_file_name = target;
   run.arguments.replace_flag = static_cast<std::int16_t>(replace);
-  run.arguments.debug_flag = debug;
+  run.options.memory_budget = memory_budget;
   for (const std::string& record : records) {
     AddRecord(run, record);
     ++run.record_count;
@@ -104,31 +104,21 @@ TEST(WriteFile, WithoutRecordsNothingIsOpened) {
   const std::string target = folder.File("out.txt");
   WriteWholeFile(target, "keep");
   RunState run;
-  PrepareRun(run, target, 1, {}, 1);
+  PrepareRun(run, target, 1, {});
   const Outcome outcome = Write(run);
   EXPECT_EQ(outcome.result, 0);
-  EXPECT_EQ(outcome.printed, "Str WriteFile\nEnd WriteFile\n");
+  EXPECT_EQ(outcome.printed, "");
   EXPECT_EQ(ReadWholeFile(target), "keep");
-}
-
-TEST(WriteFile, DebugTraceSurroundsTheWrite) {
-  TestFolder folder;
-  RunState run;
-  PrepareRun(run, folder.File("out.txt"), 1, {"r"}, 1);
-  const Outcome outcome = Write(run);
-  EXPECT_EQ(outcome.result, 0);
-  EXPECT_EQ(outcome.printed, "Str WriteFile\nEnd WriteFile\n");
 }
 
 TEST(WriteFile, AMissingFolderCannotBeOpened) {
   TestFolder folder;
   for (int replace : {0, 1}) {
     RunState run;
-    PrepareRun(run, folder.File("missing/out.txt"), replace, {"r"}, 1);
+    PrepareRun(run, folder.File("missing/out.txt"), replace, {"r"});
     const Outcome outcome = Write(run);
-    EXPECT_EQ(outcome.result, -1) << "replace " << replace;
-    EXPECT_EQ(outcome.printed, "Str WriteFile\nAusgabedatei konnte nicht geoeffnet \n")
-        << "replace " << replace;
+    EXPECT_EQ(outcome.result, kOutputNotOpened) << "replace " << replace;
+    EXPECT_EQ(outcome.printed, "") << "replace " << replace;
   }
   EXPECT_TRUE(folder.Names().empty());
 }
@@ -151,8 +141,8 @@ TEST(WriteFile, AFullDeviceIsReportedAsAWriteFailure) {
   RunState run;
   PrepareRun(run, "/dev/full", 0, {std::string(3 << 20, 'x')});
   const Outcome outcome = Write(run);
-  EXPECT_EQ(outcome.result, -1);
-  EXPECT_EQ(outcome.printed, "Ausgabedatei konnte nicht geschrieben werden \n");
+  EXPECT_EQ(outcome.result, kOutputNotWritten);
+  EXPECT_EQ(outcome.printed, "");
 }
 
 // Adds `records` and runs WriteFile in a child process whose files may not
@@ -172,12 +162,12 @@ Outcome WriteWithFileSizeLimit(const std::string& target, int replace,
     PrepareRun(run, target, replace, records);
     const int result = WriteFile(run);
     std::fflush(stdout);
-    _exit(result == 0 ? 0 : 1);
+    _exit(-result);
   }
   int status = 0;
   waitpid(child, &status, 0);
   EXPECT_TRUE(WIFEXITED(status));
-  return Outcome{WEXITSTATUS(status) == 0 ? 0 : -1, ReadWholeFile(printout)};
+  return Outcome{-WEXITSTATUS(status), ReadWholeFile(printout)};
 }
 
 TEST(WriteFile, AFailedAppendCutsTheFileBackToItsOldLength) {
@@ -187,8 +177,8 @@ TEST(WriteFile, AFailedAppendCutsTheFileBackToItsOldLength) {
   const Outcome outcome =
       WriteWithFileSizeLimit(target, 0, {std::string(5 << 20, 'a'), std::string(5 << 20, 'b')},
                              1 << 20, folder.File("printed"));
-  EXPECT_EQ(outcome.result, -1);
-  EXPECT_EQ(outcome.printed, "Ausgabedatei konnte nicht geschrieben werden \n");
+  EXPECT_EQ(outcome.result, kOutputNotWritten);
+  EXPECT_EQ(outcome.printed, "");
   EXPECT_EQ(ReadWholeFile(target), "old content");
 }
 
@@ -199,8 +189,8 @@ TEST(WriteFile, AFailedReplaceKeepsTheOldContentAndLeavesNoTemporaryFile) {
   const Outcome outcome =
       WriteWithFileSizeLimit(target, 1, {std::string(5 << 20, 'a'), std::string(5 << 20, 'b')},
                              1 << 20, folder.File("printed"));
-  EXPECT_EQ(outcome.result, -1);
-  EXPECT_EQ(outcome.printed, "Ausgabedatei konnte nicht geschrieben werden \n");
+  EXPECT_EQ(outcome.result, kOutputNotWritten);
+  EXPECT_EQ(outcome.printed, "");
   EXPECT_EQ(ReadWholeFile(target), "old content");
   std::vector<std::string> names = folder.Names();
   std::sort(names.begin(), names.end());
@@ -221,10 +211,8 @@ TEST(WriteFile, SpilledRecordsGiveTheSameBytesAndLeaveNoFiles) {
     std::sort(sorted.begin(), sorted.end());
     for (const std::string& r : sorted) expected += r;
   }
-  setenv("KELVADOR_MEMORY_BUDGET_MB", "1", 1);
   RunState run;
-  PrepareRun(run, folder.File("out.txt"), 1, records);
-  unsetenv("KELVADOR_MEMORY_BUDGET_MB");
+  PrepareRun(run, folder.File("out.txt"), 1, records, std::size_t{1} << 20);
   EXPECT_EQ(Write(run).result, 0);
   EXPECT_TRUE(run.record_list->spilled());
   FreeRecords(run);
