@@ -102,8 +102,8 @@ int RunExtraction(int argc, char** argv) {
   ReadSystemSettings(&run.settings);
 
   std::unique_ptr<db::Session> session;
-  run.last_status = dbConnect(run.settings.login, run.settings.pass, run.settings.net8,
-                              kSchemaName, &session);
+  run.last_status =
+      dbConnect(run.settings.login, run.settings.pass, run.settings.net8, kSchemaName, &session);
   if (run.last_status != 0) {
     std::printf("dbConnect_Status: %d\n", run.last_status);
     return kExitOk;

@@ -65,9 +65,9 @@ class OutputFile {
 
   Mode mode_ = Mode::kNone;
   int fd_ = -1;
-  std::string target_;     // the file the content is for (a symbolic link resolved)
-  std::string temp_path_;  // kTemporary only
-  int temp_slot_ = -1;     // its entry in the signal-time removal list
+  std::string target_;            // the file the content is for (a symbolic link resolved)
+  std::string temp_path_;         // kTemporary only
+  int temp_slot_ = -1;            // its entry in the signal-time removal list
   std::int64_t old_length_ = -1;  // kAppend to a regular file only
 };
 
