@@ -6,9 +6,10 @@ set -euo pipefail
 build_packages=(cmake make g++ pkg-config libsqlite3-dev libpq-dev unixodbc-dev sqlite3)
 # libgmock-dev: GoogleTest's CMake package refers to its files. clang: the fuzz
 # targets. time: bench/run.sh. util-linux: flock in the Wine test runner.
+# python3: the include check and the Wine suite.
 test_packages=(libgtest-dev libgmock-dev libbenchmark-dev nettle-dev
   postgresql postgresql-client odbc-postgresql libsqliteodbc unixodbc
-  clang libclang-rt-14-dev time util-linux)
+  clang libclang-rt-14-dev time util-linux python3)
 # The Windows build and its tests: the cross compiler, GoogleTest's sources for
 # it, Wine to run the programs and the 32-bit SQLite ODBC driver Wine's odbc32
 # reaches through unixODBC.
