@@ -12,6 +12,7 @@
 #include "platform/atomic_file.h"
 #include "platform/file_lookup.h"
 #include "platform/paths.h"
+#include "platform/whole_file.h"
 #include "records/field_format.h"
 #include "records/record_builder.h"
 #include "settings/service_mask.h"

@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "platform/file_lookup.h"
-#include "settings/settings_file.h"
+#include "platform/whole_file.h"
 
 namespace kelvador {
 namespace {

@@ -5,7 +5,7 @@
 
 #include "driver/diagnostics.h"
 #include "platform/atomic_file.h"
-#include "records/temp_files.h"
+#include "platform/signals.h"
 
 namespace kelvador {
 namespace {

@@ -6,9 +6,15 @@
 #include <string>
 #include <string_view>
 
-#include "driver/run_options.h"
+#include "kelvador/run_state.h"
 
 namespace kelvador {
+
+// Exit statuses under RunOptions::exit_on_error, by the first stage that failed.
+inline constexpr int kExitConnectFailed = 10;
+inline constexpr int kExitOpenFailed = 11;
+inline constexpr int kExitFetchFailed = 12;
+inline constexpr int kExitWriteFailed = 13;
 
 // How a run ended, as KELVADOR_STATUS_FILE tells it.
 struct RunOutcome {

@@ -1,6 +1,8 @@
 #include "driver/run_sequence.h"
 
 #include <cstdio>
+#include <cstdlib>
+#include <string>
 
 #include "db/kelvador_sql.h"
 #include "db/sqlhlp.h"
@@ -8,13 +10,15 @@
 #include "definition/definition_reader.h"
 #include "driver/arguments.h"
 #include "driver/diagnostics.h"
+#include "driver/progress_line.h"
 #include "driver/run_report.h"
 #include "kelvador/run_state.h"
 #include "kelvador/status.h"
 #include "platform/file_lookup.h"
 #include "platform/paths.h"
+#include "platform/temp_files.h"
 #include "records/download_writer.h"
-#include "records/progress_line.h"
+#include "records/memory_budget.h"
 #include "records/record_builder.h"
 #include "records/record_list.h"
 #include "settings/service_mask.h"
@@ -36,6 +40,25 @@ void ReadSystemSettings(const std::string& file_name, SystemSettings* settings) 
   settings->db_system = ReadSystemSetting("", "DB_SYSTEM", 0, file_name);
 }
 
+// The settings the environment gives the run, read once here.
+void ReadRunOptions(RunOptions* options) {
+  const char* budget = std::getenv(kMemoryBudgetVariable);
+  options->memory_budget = budget != nullptr ? MemoryBudgetFromText(budget) : 0;
+  options->system_temp_folder = SystemTempFolder();
+  const char* status_file = std::getenv("KELVADOR_STATUS_FILE");
+  options->status_file = status_file != nullptr ? status_file : "";
+  const char* strict = std::getenv("KELVADOR_EXIT_ON_ERROR");
+  options->exit_on_error = strict != nullptr && std::string(strict) == "1";
+}
+
+// Everything the run prints once rows are fetched goes through here: the
+// progress line is cleared first, so that a message never lands inside it when
+// standard output and standard error reach the same terminal.
+void Print(ProgressLine* progress_line, const std::string& text) {
+  if (progress_line != nullptr) progress_line->Finish();
+  std::fwrite(text.data(), 1, text.size(), stdout);
+}
+
 // Where the connect went, fit to print: the masked service and the login.
 std::string ConnectContext(const SystemSettings& settings) {
   if (settings.net8.empty()) return "(NET8 is empty or unusable)";
@@ -46,16 +69,16 @@ std::string ConnectContext(const SystemSettings& settings) {
 
 // Fetches every row, turning each into a record, until 1403 or an error.
 // Returns the error status, or 0 when the rows ended normally.
-int FetchAllRows(RunState& run, RunReport& report) {
+int FetchAllRows(RunState& run, db::Session& session, ProgressLine* progress_line,
+                 RunReport& report) {
   const RecordShape shape(run.layout);
   run.record_buffer.resize(shape.length());
   for (;;) {
     run.row_slots.Clear();
-    run.last_status = FetchRow(*run.session, run.row_slots);
+    run.last_status = FetchRow(session, run.row_slots);
     if (run.last_status != 0) {
       if (run.last_status == kNoFurtherRow) return 0;
-      if (run.progress) run.progress->Finish();
-      std::printf("Fehler Lesen in Leseschleife %d", run.last_status);
+      Print(progress_line, "Fehler Lesen in Leseschleife " + std::to_string(run.last_status));
       return run.last_status;
     }
     shape.Build(run.row_slots, run.record_buffer.data());
@@ -84,14 +107,33 @@ int ReadDefinitionFile(RunState& run) {
   return status;
 }
 
+// Writes the records to the download file and prints how that went; `*written`
+// tells what became of the target and why writing failed.
+// Returns 0, or -1 when the file could not be opened or written.
+int WriteRecords(RunState& run, ProgressLine* progress_line, WriteResult* written) {
+  const bool debug = run.arguments.debug_flag != 0;
+  if (debug) Print(progress_line, "Str WriteFile\n");
+  // What was printed comes before records written to the same terminal or pipe.
+  std::fflush(stdout);
+  const int status = WriteFile(run, written);
+  if (status == kOutputNotOpened) {
+    Print(progress_line, "Ausgabedatei konnte nicht geoeffnet \n");
+    return -1;
+  }
+  if (status != 0) {
+    Print(progress_line, "Ausgabedatei konnte nicht geschrieben werden \n");
+    return -1;
+  }
+  if (debug) Print(progress_line, "End WriteFile\n");
+  return 0;
+}
+
 }  // namespace
 
-RunState::RunState() = default;
-RunState::~RunState() = default;
-
-int RunExtraction(int argc, char** argv, const RunOptions& options) {
+int RunExtraction(int argc, char** argv) {
   RunState run;
-  RunReport report(options);
+  ReadRunOptions(&run.options);
+  RunReport report(run.options);
   RunOutcome& outcome = report.outcome();
   run.last_status = ParseArguments(argc, argv, &run.arguments);
   if (run.last_status != 0) {
@@ -109,8 +151,9 @@ int RunExtraction(int argc, char** argv, const RunOptions& options) {
   Diagnose(inspection.findings);
 
   report.Reach("connect");
-  run.last_status = dbConnect(run.settings.login, run.settings.pass, run.settings.net8, kSchemaName,
-                              &run.session);
+  std::unique_ptr<db::Session> session;
+  run.last_status =
+      dbConnect(run.settings.login, run.settings.pass, run.settings.net8, kSchemaName, &session);
   outcome.last_status = run.last_status;
   if (run.last_status != 0) {
     std::printf("dbConnect_Status: %d\n", run.last_status);
@@ -131,19 +174,20 @@ int RunExtraction(int argc, char** argv, const RunOptions& options) {
 
   report.Reach("open");
   run.record_count = 0;
-  run.progress = ProgressLine::ForStandardError();
+  const std::unique_ptr<ProgressLine> progress_line = ProgressLine::ForStandardError();
+  run.progress = progress_line.get();
   const std::string statement = run.statement;
   int item_count = 0;
   int fetch_status = 0;
-  run.last_status = OpenQuery(*run.session, statement, &item_count);
+  run.last_status = OpenQuery(*session, statement, &item_count);
   if (run.last_status == 0) {
     Diagnose(CheckSelectList(run.layout, item_count));
     report.Reach("fetch");
-    fetch_status = FetchAllRows(run, report);
+    fetch_status = FetchAllRows(run, *session, progress_line.get(), report);
     if (fetch_status != 0) report.Fail("fetch", kExitFetchFailed);
-    run.last_status = CloseQuery(*run.session);
+    run.last_status = CloseQuery(*session);
   } else {
-    std::printf("OpenQuery_Status: %d\n", run.last_status);
+    Print(progress_line.get(), "OpenQuery_Status: " + std::to_string(run.last_status) + "\n");
     DiagnoseDatabaseFailure(DatabaseStage::kOpen, run.last_status, "", "",
                             "of section [" + run.arguments.section_name + "]");
     report.Fail("open", kExitOpenFailed);
@@ -154,7 +198,7 @@ int RunExtraction(int argc, char** argv, const RunOptions& options) {
   if (run.record_count != 0) {
     report.Reach("write");
     WriteResult written;
-    run.last_status = WriteFile(run, &written);
+    run.last_status = WriteRecords(run, progress_line.get(), &written);
     outcome.target_outcome = written.target_outcome;
     if (run.last_status != 0) {
       run.record_count = 0;
@@ -162,9 +206,9 @@ int RunExtraction(int argc, char** argv, const RunOptions& options) {
       report.Fail("write", kExitWriteFailed);
     }
   }
-  if (run.progress) run.progress->Finish();
-  std::printf("%i Saetze kopiert in Datei %s \n", run.record_count,
-              run.arguments.target_file_name.c_str());
+  Print(progress_line.get(), std::to_string(run.record_count) + " Saetze kopiert in Datei " +
+                                 run.arguments.target_file_name + " \n");
+  run.progress = nullptr;
   if (fetch_status != 0) {
     DiagnoseDatabaseFailure(DatabaseStage::kFetch, fetch_status, "", "",
                             "after " + std::to_string(outcome.rows_fetched) + " rows");

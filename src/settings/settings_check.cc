@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "platform/atomic_file.h"
+#include "platform/whole_file.h"
 #include "settings/settings_file.h"
 
 namespace kelvador {
