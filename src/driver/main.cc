@@ -1,3 +1,7 @@
 #include "driver/run_sequence.h"
+#include "platform/signals.h"
 
-int main(int argc, char** argv) { return kelvador::RunExtraction(argc, argv); }
+int main(int argc, char** argv) {
+  kelvador::TurnWriteSignalsIntoErrors();
+  return kelvador::RunExtraction(argc, argv);
+}

@@ -8,6 +8,7 @@
 #include "driver/arguments.h"
 #include "kelvador/run_state.h"
 #include "kelvador/status.h"
+#include "platform/append_journal.h"
 #include "platform/file_lookup.h"
 #include "platform/paths.h"
 #include "records/download_writer.h"
@@ -90,6 +91,8 @@ int RunExtraction(int argc, char** argv) {
   if (run.record_count != 0) {
     run.last_status = WriteFile(run);
     if (run.last_status != 0) run.record_count = 0;
+  } else {
+    RecoverUnfinishedAppend(run.arguments.target_file_name);
   }
   if (run.progress) run.progress->Finish();
   std::printf("%i Saetze kopiert in Datei %s \n", run.record_count,

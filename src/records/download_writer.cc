@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "platform/append_journal.h"
 #include "records/buffered_writer.h"
 #include "records/output_file.h"
 #include "records/progress_line.h"
@@ -15,6 +16,13 @@ constexpr std::size_t kOutputBufferBytes = 1 << 20;
 int CannotOpen() {
   std::printf("Ausgabedatei konnte nicht geoeffnet \n");
   return -1;
+}
+
+// The largest buffer up to kOutputBufferBytes that holds whole records, so
+// that no write of an append ends inside a record.
+std::size_t WholeRecordsBuffer(std::size_t record_length) {
+  if (record_length == 0 || record_length >= kOutputBufferBytes) return record_length;
+  return kOutputBufferBytes - kOutputBufferBytes % record_length;
 }
 
 int CannotWrite() {
@@ -40,7 +48,9 @@ int WriteFile(RunState& run) {
     if (file.Open(run.arguments.target_file_name, run.arguments.replace_flag == 1) != 0) {
       return CannotOpen();
     }
-    BufferedWriter writer(file.fd(), kOutputBufferBytes, /*in_background=*/true);
+    const std::size_t buffer_bytes =
+        file.writes_new_file() ? kOutputBufferBytes : WholeRecordsBuffer(list->record_length());
+    BufferedWriter writer(file.fd(), buffer_bytes, /*in_background=*/true);
     // The file is flushed to disk before it replaces the target anyway, so
     // its pages need not pass through the file cache, and a large file would
     // otherwise take as much fresh memory again as the records themselves.
@@ -60,6 +70,8 @@ int WriteFile(RunState& run) {
       file.Abandon();
       return CannotWrite();
     }
+  } else {
+    RecoverUnfinishedAppend(run.arguments.target_file_name);
   }
   if (debug) std::printf("End WriteFile\n");
   return 0;

@@ -8,26 +8,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/file_lock.h"
 #include "records/temp_files.h"
 
 namespace kelvador {
-namespace {
-
-mode_t CurrentUmask() {
-  const mode_t mask = umask(0);
-  umask(mask);
-  return mask;
-}
-
-// Flushes a folder's entries to disk, so that a rename survives a crash.
-void SyncFolder(const std::string& folder) {
-  const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return;
-  fsync(fd);
-  close(fd);
-}
-
-}  // namespace
 
 OutputFile::~OutputFile() { Abandon(); }
 
@@ -38,11 +22,25 @@ int OutputFile::Open(const std::string& target, bool replace) {
   // the same terminal or pipe.
   std::fflush(stdout);
   if (!replace) {
-    fd_ = open(target.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
+    const LockedTarget opened = OpenLockedTarget(target, LockOpen::kAppend, target, &told_waiting_);
+    fd_ = opened.fd;
     if (fd_ < 0) return -1;
-    struct stat info {};
-    if (fstat(fd_, &info) == 0 && S_ISREG(info.st_mode)) old_length_ = info.st_size;
     mode_ = Mode::kAppend;
+    if (!IsRegularFile(fd_)) return 0;
+    struct stat info {};
+    if (!opened.locked) {  // no locks on this file system: cut back only while this run lives
+      if (fstat(fd_, &info) == 0) old_length_ = info.st_size;
+      return 0;
+    }
+    const std::string resolved = journal_platform::ResolvedPath(target);
+    if (AppendJournal::Recover(fd_, resolved) != 0 || fstat(fd_, &info) != 0) {
+      close(fd_);
+      fd_ = -1;
+      mode_ = Mode::kNone;
+      return -1;
+    }
+    old_length_ = info.st_size;
+    journal_.Begin(fd_, resolved, old_length_);
     return 0;
   }
 
@@ -74,26 +72,37 @@ int OutputFile::Open(const std::string& target, bool replace) {
   // A target this user may not write is refused, as opening it would be.
   if (exists && access(target_.c_str(), W_OK) != 0) return -1;
 
+  // The lock is held on the target itself, which a missing target is created
+  // (empty) for; it is let go once the new file has taken its place.
+  const LockedTarget locked = OpenLockedTarget(target_, LockOpen::kReplace, target, &told_waiting_);
+  if (locked.fd < 0) return -1;
+  lock_fd_ = locked.fd;
+  created_target_ = locked.created;
+  mode_ = Mode::kTemporary;
+  if (fstat(lock_fd_, &info) != 0 || !S_ISREG(info.st_mode) ||
+      (locked.locked && AppendJournal::Recover(lock_fd_, target_) != 0)) {
+    Abandon();
+    return -1;
+  }
+
   std::string folder;
   std::string base;
   SplitTargetName(target_, &folder, &base);
   RemoveAbandonedTempFiles(folder);
   fd_ = CreateTempFile(folder, base, "", &temp_path_);
-  if (fd_ < 0) return -1;
-  temp_slot_ = RememberTempFile(temp_path_);
-  mode_ = Mode::kTemporary;
-  if (exists) {
-    // The new file takes the old one's place: same permission bits and, where
-    // this user may set them, the same owner and group.
-    if (info.st_uid != geteuid() || info.st_gid != getegid()) {
-      if (fchown(fd_, info.st_uid, info.st_gid) != 0) {
-        // Not permitted to this user: the new file is theirs, with the old permission bits.
-      }
-    }
-    fchmod(fd_, info.st_mode & 07777);
-  } else {
-    fchmod(fd_, 0666 & ~CurrentUmask());
+  if (fd_ < 0) {
+    Abandon();
+    return -1;
   }
+  temp_slot_ = RememberTempFile(temp_path_);
+  // The new file takes the old one's place: same permission bits and, where
+  // this user may set them, the same owner and group.
+  if (info.st_uid != geteuid() || info.st_gid != getegid()) {
+    if (fchown(fd_, info.st_uid, info.st_gid) != 0) {
+      // Not permitted to this user: the new file is theirs, with the old permission bits.
+    }
+  }
+  fchmod(fd_, info.st_mode & 07777);
   return 0;
 }
 
@@ -108,15 +117,22 @@ int OutputFile::Commit() {
       return result == 0 ? 0 : -1;
     }
     case Mode::kAppend: {
-      if (close(fd_) != 0) {
-        fd_ = -1;
-        if (old_length_ >= 0 && truncate(target_.c_str(), old_length_) != 0) {
-          // Nothing more can be done; the failure is reported by the caller.
-        }
-        mode_ = Mode::kNone;
+      if (journal_.Finish() != 0) {
+        Abandon();
         return -1;
       }
+      // A second descriptor keeps the lock while the first is closed, so that
+      // a late write error is still cut back before another run appends.
+      const int keeper = fcntl(fd_, F_DUPFD_CLOEXEC, 0);
+      const int closed = close(fd_);
+      fd_ = keeper;
+      if (closed != 0) {
+        Abandon();
+        return -1;
+      }
+      if (fd_ >= 0) close(fd_);
       fd_ = -1;
+      old_length_ = -1;
       mode_ = Mode::kNone;
       return 0;
     }
@@ -133,11 +149,14 @@ int OutputFile::Commit() {
       }
       ForgetTempFile(temp_slot_);
       temp_slot_ = -1;
-      mode_ = Mode::kNone;
+      temp_path_.clear();
       std::string folder;
       std::string base;
       SplitTargetName(target_, &folder, &base);
-      SyncFolder(folder);
+      journal_platform::SyncFolder(folder);
+      CloseLockedTarget(lock_fd_);
+      lock_fd_ = -1;
+      mode_ = Mode::kNone;
       return 0;
     }
   }
@@ -151,18 +170,31 @@ void OutputFile::Abandon() {
     case Mode::kDirect:
       break;
     case Mode::kAppend:
-      if (old_length_ >= 0 && ftruncate(fd_, old_length_) != 0) {
+      // Only to the length seen under the lock: records another run appended
+      // before are never cut away.
+      if (journal_.active()) {
+        journal_.CutBack();
+      } else if (old_length_ >= 0 && fd_ >= 0 && ftruncate(fd_, old_length_) != 0) {
         // Nothing more can be done; the failure is reported by the caller.
       }
       break;
     case Mode::kTemporary:
-      unlink(temp_path_.c_str());
+      if (!temp_path_.empty()) unlink(temp_path_.c_str());
+      temp_path_.clear();
       ForgetTempFile(temp_slot_);
       temp_slot_ = -1;
+      // A target created only to be locked goes again, as it was missing.
+      if (created_target_ && lock_fd_ >= 0 && StillNamedBy(lock_fd_, target_)) {
+        unlink(target_.c_str());
+      }
+      CloseLockedTarget(lock_fd_);
+      lock_fd_ = -1;
+      created_target_ = false;
       break;
   }
   if (fd_ >= 0) close(fd_);
   fd_ = -1;
+  old_length_ = -1;
   mode_ = Mode::kNone;
 }
 

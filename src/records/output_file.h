@@ -4,13 +4,17 @@
 #include <string>
 #include <sys/types.h>
 
+#include "platform/append_journal.h"
+
 namespace kelvador {
 
 // The download file while it is being written, so that a failure never leaves
 // a damaged target. Replacing a regular or missing file writes a temporary
 // file beside it that is renamed over the target once complete; a target that
 // is no regular file (a FIFO, a terminal, /dev/stdout) is written directly;
-// appending remembers the old length and cuts the file back on failure.
+// appending records the old length in a journal beside the file and cuts the
+// file back on failure. A regular target is locked from Open until Commit or
+// Abandon (platform/file_lock.h), so runs writing the same file take turns.
 class OutputFile {
  public:
   OutputFile() = default;
@@ -18,9 +22,11 @@ class OutputFile {
   OutputFile(const OutputFile&) = delete;
   OutputFile& operator=(const OutputFile&) = delete;
 
-  // Opens `target` for replacing (true) or appending (false). Returns 0, or -1
-  // when it cannot be opened or its temporary file cannot be created; the
-  // target is then unchanged. A read-only existing target cannot be opened.
+  // Opens `target` for replacing (true) or appending (false), waiting for
+  // another run that writes it, and first cuts back an append a dead run left
+  // unfinished. Returns 0, or -1 when it cannot be opened or its temporary
+  // file cannot be created; the target is then unchanged. A read-only
+  // existing target cannot be opened.
   int Open(const std::string& target, bool replace);
 
   // The descriptor to write the records to, after Open returned 0.
@@ -34,8 +40,8 @@ class OutputFile {
   // Returns 0, or -1 after which the target has its old content or length.
   int Commit();
 
-  // Gives up: removes the temporary file or cuts an appended file back to its
-  // old length. Does nothing when nothing is open.
+  // Gives up: removes the temporary file or cuts an appended file back to the
+  // length it had when its lock was taken. Does nothing when nothing is open.
   void Abandon();
 
  private:
@@ -47,6 +53,10 @@ class OutputFile {
   std::string temp_path_;  // kTemporary only
   int temp_slot_ = -1;     // its entry in the signal-time removal list
   off_t old_length_ = -1;  // kAppend to a regular file only
+  AppendJournal journal_;  // kAppend to a regular file only
+  int lock_fd_ = -1;       // kTemporary: the locked target
+  bool created_target_ = false;  // kTemporary: the lock was taken on a new empty target
+  bool told_waiting_ = false;
 };
 
 }  // namespace kelvador
