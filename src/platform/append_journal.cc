@@ -47,7 +47,10 @@ std::string AppendJournal::PathFor(const std::string& path) {
   std::string folder;
   std::string base;
   SplitTargetName(path, &folder, &base);
-  return JoinPath(folder, "." + ShortenedBase(base) + std::string(kSuffix));
+  std::string name(1, '.');
+  name += ShortenedBase(base);
+  name += kSuffix;
+  return JoinPath(folder, name);
 }
 
 std::string AppendJournal::Format(const Entry& entry) {
@@ -129,6 +132,25 @@ int AppendJournal::CutBack() {
   if (result == 0 && journaled_) RemoveDurably(journal_path_);
   fd_ = -1;
   return result;
+}
+
+int OpenForAppend(const std::string& target, AppendJournal* journal, std::int64_t* old_length,
+                  bool* told_waiting) {
+  *old_length = -1;
+  const LockedTarget opened = OpenLockedTarget(target, LockOpen::kAppend, target, told_waiting);
+  if (opened.fd < 0 || !IsRegularFile(opened.fd)) return opened.fd;
+  if (!opened.locked) {  // no locks on this file system: cut back only while this run lives
+    *old_length = Length(opened.fd);
+    return opened.fd;
+  }
+  const std::string resolved = ResolvedPath(target);
+  if (AppendJournal::Recover(opened.fd, resolved) != 0) {
+    CloseLockedTarget(opened.fd);
+    return -1;
+  }
+  *old_length = Length(opened.fd);
+  if (*old_length >= 0) journal->Begin(opened.fd, resolved, *old_length);
+  return opened.fd;
 }
 
 void RecoverUnfinishedAppend(const std::string& target) {

@@ -67,6 +67,15 @@ class AppendJournal {
   std::int64_t length_ = 0;
 };
 
+// Opens `target` for appending under its lock (OpenLockedTarget, telling a
+// wait as it does), cuts back what a dead run left unfinished and begins
+// `journal` with the length found then. Returns the descriptor with
+// *old_length the length to cut back to on failure (-1 for a file that is not
+// regular), or -1 when it cannot be opened or what a dead run left cannot be
+// cut back.
+int OpenForAppend(const std::string& target, AppendJournal* journal, std::int64_t* old_length,
+                  bool* told_waiting);
+
 // For a run with nothing to write: where a dead run left an unfinished append
 // to `target`, waits for the target's lock (telling so as OpenLockedTarget
 // does) and cuts the file back. Creates nothing.

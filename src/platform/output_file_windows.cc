@@ -2,8 +2,9 @@
 // line feed of a record reaches the file as carriage return and line feed, as
 // on the platform the installations' readers expect. Replacing writes a
 // temporary file beside the target and moves it over the target once
-// complete; a device name (NUL, CON) is written directly; appending remembers
-// the old length and cuts the file back on failure.
+// complete; a device name (NUL, CON) is written directly; appending records
+// the old length in a journal and cuts the file back on failure. A file on
+// disk is locked while it is written (platform/file_lock.h).
 #include <fcntl.h>
 #include <io.h>
 #include <sys/stat.h>
@@ -11,6 +12,7 @@
 
 #include <cstdio>
 
+#include "platform/file_lock.h"
 #include "records/output_file.h"
 #include "records/temp_files.h"
 
@@ -30,21 +32,24 @@ bool IsDevice(const std::string& path) {
   return device;
 }
 
-// Cuts the file open as `fd` back to `length` bytes.
-void Truncate(int fd, std::int64_t length) {
-  const HANDLE handle = reinterpret_cast<HANDLE>(_get_osfhandle(fd));
-  LARGE_INTEGER position;
-  position.QuadPart = length;
-  if (handle != INVALID_HANDLE_VALUE && SetFilePointerEx(handle, position, nullptr, FILE_BEGIN)) {
-    SetEndOfFile(handle);
-  }
-}
-
 void CutBack(const std::string& path, std::int64_t length) {
   const int fd = _open(path.c_str(), _O_WRONLY | _O_BINARY | _O_NOINHERIT);
   if (fd < 0) return;
-  Truncate(fd, length);
+  journal_platform::CutDurably(fd, length);
   _close(fd);
+}
+
+// Windows refuses to move a file over one that is open without
+// FILE_SHARE_DELETE, and older versions over any open file: where the move
+// fails while this run holds the target open for its lock, the lock is let go
+// just before the move is tried again.
+bool MoveOverTarget(const std::string& temp_path, const std::string& target, int* lock_fd) {
+  constexpr DWORD kMove = MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH;
+  if (MoveFileExA(temp_path.c_str(), target.c_str(), kMove)) return true;
+  if (*lock_fd < 0) return false;
+  CloseLockedTarget(*lock_fd);
+  *lock_fd = -1;
+  return MoveFileExA(temp_path.c_str(), target.c_str(), kMove) != 0;
 }
 
 }  // namespace
@@ -58,12 +63,8 @@ int OutputFile::Open(const std::string& target, bool replace) {
   // the same console or pipe.
   std::fflush(stdout);
   if (!replace) {
-    fd_ = _open(target.c_str(), kWriteFlags | _O_APPEND, _S_IREAD | _S_IWRITE);
+    fd_ = OpenForAppend(target, &journal_, &old_length_, &told_waiting_);
     if (fd_ < 0) return -1;
-    struct _stati64 info {};
-    if (_fstati64(fd_, &info) == 0 && (info.st_mode & _S_IFMT) == _S_IFREG) {
-      old_length_ = static_cast<off_t>(info.st_size);
-    }
     mode_ = Mode::kAppend;
     return 0;
   }
@@ -83,14 +84,24 @@ int OutputFile::Open(const std::string& target, bool replace) {
     if (error != ERROR_FILE_NOT_FOUND) return -1;  // also a folder that does not exist
   }
 
+  // The lock is held on the target itself, which a missing target is created
+  // (empty) for; it is let go once the new file has taken its place.
+  const LockedTarget locked = OpenLockedTarget(target_, LockOpen::kReplace, target, &told_waiting_);
+  if (locked.fd < 0) return -1;
+  lock_fd_ = locked.fd;
+  created_target_ = locked.created;
+  mode_ = Mode::kTemporary;
+  if (locked.locked && AppendJournal::Recover(lock_fd_, target_) != 0) {
+    Abandon();
+    return -1;
+  }
+
   std::string folder;
   std::string base;
   SplitTargetName(target_, &folder, &base);
   RemoveAbandonedTempFiles(folder);
   fd_ = CreateTempFile(folder, base, "", &temp_path_);
-  if (fd_ < 0) return -1;
-  mode_ = Mode::kTemporary;
-  if (_setmode(fd_, _O_TEXT) == -1) {
+  if (fd_ < 0 || _setmode(fd_, _O_TEXT) == -1) {
     Abandon();
     return -1;
   }
@@ -109,6 +120,10 @@ int OutputFile::Commit() {
       return result == 0 ? 0 : -1;
     }
     case Mode::kAppend: {
+      if (journal_.Finish() != 0) {
+        Abandon();
+        return -1;
+      }
       const int closed = _close(fd_);
       fd_ = -1;
       mode_ = Mode::kNone;
@@ -125,14 +140,15 @@ int OutputFile::Commit() {
       }
       const int closed = _close(fd_);
       fd_ = -1;
-      if (closed != 0 ||
-          !MoveFileExA(temp_path_.c_str(), target_.c_str(),
-                       MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+      if (closed != 0 || !MoveOverTarget(temp_path_, target_, &lock_fd_)) {
         Abandon();
         return -1;
       }
       ForgetTempFile(temp_slot_);
       temp_slot_ = -1;
+      temp_path_.clear();
+      CloseLockedTarget(lock_fd_);
+      lock_fd_ = -1;
       mode_ = Mode::kNone;
       return 0;
     }
@@ -147,18 +163,33 @@ void OutputFile::Abandon() {
     case Mode::kDirect:
       break;
     case Mode::kAppend:
-      if (old_length_ >= 0 && fd_ >= 0) Truncate(fd_, old_length_);
+      // Only to the length seen under the lock: records another run appended
+      // before are never cut away.
+      if (journal_.active()) {
+        journal_.CutBack();
+      } else if (old_length_ >= 0 && fd_ >= 0) {
+        journal_platform::CutDurably(fd_, old_length_);
+      }
       break;
     case Mode::kTemporary:
       if (fd_ >= 0) _close(fd_);
       fd_ = -1;
-      DeleteFileA(temp_path_.c_str());
+      if (!temp_path_.empty()) DeleteFileA(temp_path_.c_str());
+      temp_path_.clear();
       ForgetTempFile(temp_slot_);
       temp_slot_ = -1;
+      // A target created only to be locked goes again, as it was missing.
+      if (created_target_ && lock_fd_ >= 0 && StillNamedBy(lock_fd_, target_)) {
+        DeleteFileA(target_.c_str());
+      }
+      CloseLockedTarget(lock_fd_);
+      lock_fd_ = -1;
+      created_target_ = false;
       break;
   }
   if (fd_ >= 0) _close(fd_);
   fd_ = -1;
+  old_length_ = -1;
   mode_ = Mode::kNone;
 }
 

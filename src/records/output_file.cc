@@ -22,25 +22,9 @@ int OutputFile::Open(const std::string& target, bool replace) {
   // the same terminal or pipe.
   std::fflush(stdout);
   if (!replace) {
-    const LockedTarget opened = OpenLockedTarget(target, LockOpen::kAppend, target, &told_waiting_);
-    fd_ = opened.fd;
+    fd_ = OpenForAppend(target, &journal_, &old_length_, &told_waiting_);
     if (fd_ < 0) return -1;
     mode_ = Mode::kAppend;
-    if (!IsRegularFile(fd_)) return 0;
-    struct stat info {};
-    if (!opened.locked) {  // no locks on this file system: cut back only while this run lives
-      if (fstat(fd_, &info) == 0) old_length_ = info.st_size;
-      return 0;
-    }
-    const std::string resolved = journal_platform::ResolvedPath(target);
-    if (AppendJournal::Recover(fd_, resolved) != 0 || fstat(fd_, &info) != 0) {
-      close(fd_);
-      fd_ = -1;
-      mode_ = Mode::kNone;
-      return -1;
-    }
-    old_length_ = info.st_size;
-    journal_.Begin(fd_, resolved, old_length_);
     return 0;
   }
 
@@ -174,7 +158,7 @@ void OutputFile::Abandon() {
       // before are never cut away.
       if (journal_.active()) {
         journal_.CutBack();
-      } else if (old_length_ >= 0 && fd_ >= 0 && ftruncate(fd_, old_length_) != 0) {
+      } else if (old_length_ >= 0 && fd_ >= 0 && ftruncate(fd_, static_cast<off_t>(old_length_)) != 0) {
         // Nothing more can be done; the failure is reported by the caller.
       }
       break;

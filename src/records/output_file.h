@@ -1,8 +1,8 @@
 #ifndef KELVADOR_RECORDS_OUTPUT_FILE_H_
 #define KELVADOR_RECORDS_OUTPUT_FILE_H_
 
+#include <cstdint>
 #include <string>
-#include <sys/types.h>
 
 #include "platform/append_journal.h"
 
@@ -52,7 +52,7 @@ class OutputFile {
   std::string target_;     // the file the content is for (a symbolic link resolved)
   std::string temp_path_;  // kTemporary only
   int temp_slot_ = -1;     // its entry in the signal-time removal list
-  off_t old_length_ = -1;  // kAppend to a regular file only
+  std::int64_t old_length_ = -1;  // kAppend to a regular file only
   AppendJournal journal_;  // kAppend to a regular file only
   int lock_fd_ = -1;       // kTemporary: the locked target
   bool created_target_ = false;  // kTemporary: the lock was taken on a new empty target

@@ -93,8 +93,9 @@ TEST(KillDuringAppend, AfterSigkillTheNextRunCutsBackWithRowsOrWithout) {
 
     const ProcessResult next = installation.RunKelvador({"SMALL", "T1", "out.txt", "0"});
     EXPECT_EQ(next.out, "5 Saetze kopiert in Datei out.txt \n") << Describe(c);
-    EXPECT_EQ(ReadWholeFile(installation.InWork("out.txt")), kOldContent + kSmallRecords)
-        << Describe(c);
+    const std::string appended = ReadWholeFile(installation.InWork("out.txt"));
+    EXPECT_TRUE(appended == kOldContent + kSmallRecords)
+        << Describe(c) << ": size now " << appended.size();
   }
 }
 
@@ -105,7 +106,8 @@ TEST(KillDuringAppend, AfterSigkillTheNextAppendStartsFromTheOldLength) {
   ASSERT_EQ(KillDuringAppend(installation, {SIGKILL, 5 << 20}), 128 + SIGKILL);
   const ProcessResult next = installation.RunKelvador({"SMALL", "T1", "out.txt", "0"});
   EXPECT_EQ(next.out, "5 Saetze kopiert in Datei out.txt \n");
-  EXPECT_EQ(ReadWholeFile(installation.InWork("out.txt")), kOldContent + kSmallRecords);
+  const std::string content = ReadWholeFile(installation.InWork("out.txt"));
+  EXPECT_TRUE(content == kOldContent + kSmallRecords) << "size now " << content.size();
   EXPECT_EQ(EntriesStartingWith(installation.work(), kJournalPrefix), std::vector<std::string>{});
 }
 
