@@ -1,8 +1,7 @@
 #include "platform/append_journal.h"
 
-#include <gtest/gtest.h>
-
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include "records/test_folder.h"

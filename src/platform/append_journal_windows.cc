@@ -50,9 +50,9 @@ int WriteDurably(const std::string& path, const std::string& text) {
 }
 
 int ReadSmall(const std::string& path, std::size_t limit, std::string* text) {
-  const HANDLE handle =
-      CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                  nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  const HANDLE handle = CreateFileA(path.c_str(), GENERIC_READ,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (handle == INVALID_HANDLE_VALUE) {
     const DWORD error = GetLastError();
     return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ? 1 : -1;
@@ -82,8 +82,8 @@ int CutDurably(int fd, std::int64_t length) {
   LARGE_INTEGER position;
   position.QuadPart = length;
   const bool ok = handle != INVALID_HANDLE_VALUE &&
-                  SetFilePointerEx(handle, position, nullptr, FILE_BEGIN) &&
-                  SetEndOfFile(handle) && FlushFileBuffers(handle);
+                  SetFilePointerEx(handle, position, nullptr, FILE_BEGIN) && SetEndOfFile(handle) &&
+                  FlushFileBuffers(handle);
   return ok ? 0 : -1;
 }
 

@@ -57,7 +57,8 @@ bool IdentityOf(HANDLE handle, BY_HANDLE_FILE_INFORMATION* info) {
 
 int OpenToLock(const std::string& path, LockOpen how) {
   // Appended records are text: a line feed reaches the file as CR LF.
-  if (how == LockOpen::kAppend) return OpenShared(path, OPEN_ALWAYS, _O_WRONLY | _O_APPEND | _O_TEXT);
+  if (how == LockOpen::kAppend)
+    return OpenShared(path, OPEN_ALWAYS, _O_WRONLY | _O_APPEND | _O_TEXT);
   return OpenShared(path, OPEN_EXISTING, _O_WRONLY | _O_BINARY);
 }
 

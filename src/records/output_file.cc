@@ -158,7 +158,8 @@ void OutputFile::Abandon() {
       // before are never cut away.
       if (journal_.active()) {
         journal_.CutBack();
-      } else if (old_length_ >= 0 && fd_ >= 0 && ftruncate(fd_, static_cast<off_t>(old_length_)) != 0) {
+      } else if (old_length_ >= 0 && fd_ >= 0 &&
+                 ftruncate(fd_, static_cast<off_t>(old_length_)) != 0) {
         // Nothing more can be done; the failure is reported by the caller.
       }
       break;

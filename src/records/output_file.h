@@ -53,9 +53,9 @@ class OutputFile {
   std::string temp_path_;  // kTemporary only
   int temp_slot_ = -1;     // its entry in the signal-time removal list
   std::int64_t old_length_ = -1;  // kAppend to a regular file only
-  AppendJournal journal_;  // kAppend to a regular file only
-  int lock_fd_ = -1;       // kTemporary: the locked target
-  bool created_target_ = false;  // kTemporary: the lock was taken on a new empty target
+  AppendJournal journal_;         // kAppend to a regular file only
+  int lock_fd_ = -1;              // kTemporary: the locked target
+  bool created_target_ = false;   // kTemporary: the lock was taken on a new empty target
   bool told_waiting_ = false;
 };
 

@@ -24,8 +24,8 @@ void PrepareAppendRuns(Installation& installation, int big_rows) {
 
 std::string CheckBigRecords(const std::string& content, std::size_t from) {
   if ((content.size() - from) % kBigRecordLength != 0) {
-    return "the records take " + std::to_string(content.size() - from) +
-           " bytes, no multiple of " + std::to_string(kBigRecordLength);
+    return "the records take " + std::to_string(content.size() - from) + " bytes, no multiple of " +
+           std::to_string(kBigRecordLength);
   }
   for (std::size_t at = from; at < content.size(); at += kBigRecordLength) {
     const std::string_view record(content.data() + at, kBigRecordLength);

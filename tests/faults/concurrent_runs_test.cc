@@ -53,8 +53,7 @@ class TwoRuns : public ::testing::Test {
                    bool meant_to_fail = false) {
     Background run;
     run.log = installation_.root() + "/" + name + ".log";
-    run.pid =
-        StartKelvador(installation_, arguments, run.log, meant_to_fail ? failing_limit_ : -1);
+    run.pid = StartKelvador(installation_, arguments, run.log, meant_to_fail ? failing_limit_ : -1);
     return run;
   }
 
@@ -95,8 +94,8 @@ TEST_F(TwoRuns, AFailingAppendNeverErasesTheRecordsOfAnotherRun) {
   ::kill(a.pid, SIGCONT);
   EXPECT_EQ(WaitForExit(a.pid), 0);
   EXPECT_EQ(WaitForExit(b.pid), 0);
-  EXPECT_EQ(ReadWholeFile(a.log), std::string(kWriteFailed) + "0 Saetze kopiert in Datei " +
-                                      kTarget + " \n");
+  EXPECT_EQ(ReadWholeFile(a.log),
+            std::string(kWriteFailed) + "0 Saetze kopiert in Datei " + kTarget + " \n");
   EXPECT_EQ(ReadWholeFile(b.log),
             WaitingMessage(kTarget) + "5 Saetze kopiert in Datei " + kTarget + " \n");
   const std::string content = ReadWholeFile(Target());

@@ -33,7 +33,8 @@ pid_t StartKelvador(const Installation& installation, const std::vector<std::str
     if (log < 0 || null < 0 || ::chdir(cwd.c_str()) != 0) ::_exit(126);
     RestoreDefaultSignals();
     if (file_size_limit >= 0) {
-      const rlimit limit{static_cast<rlim_t>(file_size_limit), static_cast<rlim_t>(file_size_limit)};
+      const rlimit limit{static_cast<rlim_t>(file_size_limit),
+                         static_cast<rlim_t>(file_size_limit)};
       if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(125);
     }
     ::dup2(null, 0);

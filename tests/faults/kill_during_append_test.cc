@@ -120,7 +120,8 @@ TEST(KillDuringAppend, AFolderThatTakesNoJournalStillGetsTheAppend) {
   GiveToUnprivilegedUser(installation);
   ASSERT_EQ(::chown(installation.work().c_str(), 0, 0), 0);
   ASSERT_EQ(::chmod(installation.work().c_str(), 0755), 0);
-  const ProcessResult result = RunKelvadorUnprivileged(installation, {"SMALL", "T1", "out.txt", "0"});
+  const ProcessResult result =
+      RunKelvadorUnprivileged(installation, {"SMALL", "T1", "out.txt", "0"});
   EXPECT_EQ(result.exit_status, 0) << result.err;
   EXPECT_EQ(result.out, "5 Saetze kopiert in Datei out.txt \n");
   EXPECT_EQ(ReadWholeFile(installation.InWork("out.txt")), kOldContent + kSmallRecords);
