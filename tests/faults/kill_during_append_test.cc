@@ -67,6 +67,9 @@ TEST(KillDuringAppend, ACaughtSignalCutsTheFileBackAtOnce) {
     EXPECT_TRUE(content == kOldContent) << Describe(c) << ": size now " << content.size();
     EXPECT_EQ(EntriesStartingWith(installation.work(), kJournalPrefix), std::vector<std::string>{})
         << Describe(c);
+    // Killed before its summary, the run has printed nothing (nor has a
+    // sanitizer complained about the signal handler).
+    EXPECT_EQ(ReadWholeFile(installation.root() + "/big.log"), "") << Describe(c);
   }
 }
 
