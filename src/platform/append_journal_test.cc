@@ -4,14 +4,15 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include "records/test_folder.h"
+#include "support/files.h"
+#include "support/test_folder.h"
 
 namespace kelvador {
 namespace {
 
-using testing::ReadWhole;
+using testing::ReadWholeFile;
 using testing::TestFolder;
-using testing::WriteWhole;
+using testing::WriteWholeFile;
 
 TEST(AppendJournal, OnlyACompleteJournalIsRead) {
   const std::string complete = AppendJournal::Format({600, 2049, 131});
@@ -59,7 +60,7 @@ struct RecoverCase {
 TEST(AppendJournal, RecoverCutsBackOnlyWhatTheJournalOfThisFileRecords) {
   TestFolder folder;
   const std::string target = folder.File("out.txt");
-  WriteWhole(target, "old+partial");
+  WriteWholeFile(target, "old+partial");
   const int probe = open(target.c_str(), O_RDONLY);
   std::uint64_t device = 0;
   std::uint64_t file = 0;
@@ -73,12 +74,12 @@ TEST(AppendJournal, RecoverCutsBackOnlyWhatTheJournalOfThisFileRecords) {
       {"torn", "kelvador append journal\n3 ", "old+partial"},
   };
   for (const RecoverCase& c : cases) {
-    WriteWhole(target, "old+partial");
-    if (!c.journal.empty()) WriteWhole(AppendJournal::PathFor(target), c.journal);
+    WriteWholeFile(target, "old+partial");
+    if (!c.journal.empty()) WriteWholeFile(AppendJournal::PathFor(target), c.journal);
     const int fd = open(target.c_str(), O_WRONLY | O_APPEND);
     EXPECT_EQ(AppendJournal::Recover(fd, target), 0) << c.name;
     close(fd);
-    EXPECT_EQ(ReadWhole(target), c.want) << c.name;
+    EXPECT_EQ(ReadWholeFile(target), c.want) << c.name;
     EXPECT_EQ(folder.Names(), std::vector<std::string>{"out.txt"}) << c.name;
   }
 }
@@ -87,7 +88,7 @@ TEST(AppendJournal, FinishKeepsTheAppendAndCutBackUndoesIt) {
   for (const bool keep : {true, false}) {
     TestFolder folder;
     const std::string target = folder.File("out.txt");
-    WriteWhole(target, "old");
+    WriteWholeFile(target, "old");
     const int fd = open(target.c_str(), O_WRONLY | O_APPEND);
     AppendJournal journal;
     ASSERT_EQ(journal.Begin(fd, target, 3), 0);
@@ -95,7 +96,7 @@ TEST(AppendJournal, FinishKeepsTheAppendAndCutBackUndoesIt) {
     ASSERT_EQ(write(fd, "new", 3), 3);
     EXPECT_EQ(keep ? journal.Finish() : journal.CutBack(), 0);
     close(fd);
-    EXPECT_EQ(ReadWhole(target), keep ? "oldnew" : "old") << keep;
+    EXPECT_EQ(ReadWholeFile(target), keep ? "oldnew" : "old") << keep;
     EXPECT_EQ(folder.Names(), std::vector<std::string>{"out.txt"}) << keep;
   }
 }

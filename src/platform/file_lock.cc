@@ -30,7 +30,6 @@ LockedTarget OpenLockedTarget(const std::string& path, LockOpen how, const std::
     int locked = LockForWriting(target.fd, /*wait=*/false);
     if (locked == 1) {
       if (!*told_waiting) {
-        std::fflush(stdout);
         std::fprintf(stderr, "kelvador: waiting for another run writing %s\n", shown_name.c_str());
         std::fflush(stderr);
         *told_waiting = true;

@@ -29,7 +29,8 @@ struct LockedTarget {
 // Opens `path` for writing as `how` says and takes its lock, waiting as long
 // as another run holds it; the first wait of the run is told once on standard
 // error as "kelvador: waiting for another run writing <shown_name>", with
-// `*told_waiting` remembering it. When the path names another file once the
+// `*told_waiting` remembering it; the caller flushes what it printed to
+// standard output before. When the path names another file once the
 // lock is held (a replace renamed its new file in meanwhile), the file is
 // opened and locked again. Files that are not regular are opened but not
 // locked.

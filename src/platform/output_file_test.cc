@@ -1,4 +1,4 @@
-#include "records/output_file.h"
+#include "platform/output_file.h"
 
 #include <gtest/gtest.h>
 
@@ -7,14 +7,14 @@
 #include <algorithm>
 #include <csignal>
 
-#include "records/test_folder.h"
+#include "support/test_folder.h"
 
 namespace kelvador {
 namespace {
 
-using testing::ReadWhole;
+using testing::ReadWholeFile;
 using testing::TestFolder;
-using testing::WriteWhole;
+using testing::WriteWholeFile;
 
 // Starts a replace of `target` in a child process, writes part of the new
 // content and ends the child with `signal_number` before the commit.
@@ -37,9 +37,9 @@ TEST(OutputFile, ATerminatedReplaceKeepsTheOldTargetAndRemovesItsTemporaryFile) 
   for (int signal_number : {SIGTERM, SIGINT, SIGHUP}) {
     TestFolder folder;
     const std::string target = folder.File("out.txt");
-    WriteWhole(target, "old");
+    WriteWholeFile(target, "old");
     EXPECT_EQ(KillDuringReplace(target, signal_number), signal_number);
-    EXPECT_EQ(ReadWhole(target), "old") << strsignal(signal_number);
+    EXPECT_EQ(ReadWholeFile(target), "old") << strsignal(signal_number);
     EXPECT_EQ(folder.Names(), std::vector<std::string>{"out.txt"}) << strsignal(signal_number);
   }
 }
@@ -47,9 +47,9 @@ TEST(OutputFile, ATerminatedReplaceKeepsTheOldTargetAndRemovesItsTemporaryFile) 
 TEST(OutputFile, AKilledReplaceKeepsTheOldTargetAndTheNextReplaceRemovesTheLeftover) {
   TestFolder folder;
   const std::string target = folder.File("out.txt");
-  WriteWhole(target, "old");
+  WriteWholeFile(target, "old");
   EXPECT_EQ(KillDuringReplace(target, SIGKILL), SIGKILL);
-  EXPECT_EQ(ReadWhole(target), "old");
+  EXPECT_EQ(ReadWholeFile(target), "old");
   std::vector<std::string> names = folder.Names();
   ASSERT_EQ(names.size(), 2u);
   const std::string leftover = names[0] == "out.txt" ? names[1] : names[0];
@@ -59,14 +59,14 @@ TEST(OutputFile, AKilledReplaceKeepsTheOldTargetAndTheNextReplaceRemovesTheLefto
   ASSERT_EQ(file.Open(target, true), 0);
   ASSERT_EQ(write(file.fd(), "new", 3), 3);
   ASSERT_EQ(file.Commit(), 0);
-  EXPECT_EQ(ReadWhole(target), "new");
+  EXPECT_EQ(ReadWholeFile(target), "new");
   EXPECT_EQ(folder.Names(), std::vector<std::string>{"out.txt"});
 }
 
 TEST(OutputFile, AbandoningLeavesTheTargetAsItWas) {
   TestFolder folder;
   const std::string target = folder.File("out.txt");
-  WriteWhole(target, "old");
+  WriteWholeFile(target, "old");
   {
     OutputFile file;
     ASSERT_EQ(file.Open(target, true), 0);
@@ -78,7 +78,7 @@ TEST(OutputFile, AbandoningLeavesTheTargetAsItWas) {
     ASSERT_EQ(write(file.fd(), "more", 4), 4);
     file.Abandon();
   }
-  EXPECT_EQ(ReadWhole(target), "old");
+  EXPECT_EQ(ReadWholeFile(target), "old");
   EXPECT_EQ(folder.Names(), std::vector<std::string>{"out.txt"});
 }
 
@@ -89,18 +89,18 @@ TEST(OutputFile, ALongTargetNameStillGetsATemporaryFile) {
   ASSERT_EQ(file.Open(target, true), 0);
   ASSERT_EQ(write(file.fd(), "x", 1), 1);
   ASSERT_EQ(file.Commit(), 0);
-  EXPECT_EQ(ReadWhole(target), "x");
+  EXPECT_EQ(ReadWholeFile(target), "x");
 }
 
 TEST(OutputFile, AReadOnlyTargetCannotBeReplaced) {
   if (geteuid() == 0) GTEST_SKIP() << "permissions do not bind root";
   TestFolder folder;
   const std::string target = folder.File("out.txt");
-  WriteWhole(target, "old");
+  WriteWholeFile(target, "old");
   chmod(target.c_str(), 0444);
   OutputFile file;
   EXPECT_EQ(file.Open(target, true), -1);
-  EXPECT_EQ(ReadWhole(target), "old");
+  EXPECT_EQ(ReadWholeFile(target), "old");
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
-#ifndef KELVADOR_SETTINGS_HEX_FOR_TESTS_H_
-#define KELVADOR_SETTINGS_HEX_FOR_TESTS_H_
+#ifndef KELVADOR_TESTS_SUPPORT_HEX_FOR_TESTS_H_
+#define KELVADOR_TESTS_SUPPORT_HEX_FOR_TESTS_H_
 
 #include <string>
 
@@ -17,4 +17,4 @@ inline std::string Hex(const std::string& value) {
 
 }  // namespace kelvador
 
-#endif  // KELVADOR_SETTINGS_HEX_FOR_TESTS_H_
+#endif  // KELVADOR_TESTS_SUPPORT_HEX_FOR_TESTS_H_

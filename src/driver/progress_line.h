@@ -1,23 +1,21 @@
-#ifndef KELVADOR_RECORDS_PROGRESS_LINE_H_
-#define KELVADOR_RECORDS_PROGRESS_LINE_H_
+#ifndef KELVADOR_DRIVER_PROGRESS_LINE_H_
+#define KELVADOR_DRIVER_PROGRESS_LINE_H_
 
 #include <cstdint>
 #include <memory>
+
+#include "kelvador/progress_observer.h"
 
 namespace kelvador {
 
 // A single self-updating line on standard error for long runs. Exists only when
 // standard error is a terminal, so batch logs never see it.
-class ProgressLine {
+// The stages report to it as their ProgressObserver; it redraws at most a few
+// times a second.
+class ProgressLine : public ProgressObserver {
  public:
-  virtual ~ProgressLine() = default;
   // Returns a progress line when standard error is a terminal, else none.
   static std::unique_ptr<ProgressLine> ForStandardError();
-  // Called once per fetched row; cheap, redraws at most a few times a second.
-  virtual void RowFetched(std::int32_t rows) = 0;
-  // Called while spilled runs are merged into the download file, with the
-  // records written so far and in all; redraws at most a few times a second.
-  virtual void Merging(std::int64_t merged, std::int64_t total) = 0;
   // Clears the line before the summary is printed; does nothing when nothing
   // is shown, so it may be called more than once.
   virtual void Finish() = 0;
@@ -29,4 +27,4 @@ std::unique_ptr<ProgressLine> ProgressLineOn(int fd, std::int32_t check_every);
 
 }  // namespace kelvador
 
-#endif  // KELVADOR_RECORDS_PROGRESS_LINE_H_
+#endif  // KELVADOR_DRIVER_PROGRESS_LINE_H_

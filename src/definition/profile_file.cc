@@ -1,6 +1,6 @@
-// The Linux side of the profile lookup: the file is read once and parsed by
-// ProfileText. A Windows build replaces this file with one that asks
-// GetPrivateProfileStringA.
+// Opening an initialization file: where the system reads such files itself
+// every key is asked of it, elsewhere the file is read once and parsed by
+// ProfileText.
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -8,9 +8,23 @@
 #include "definition/profile_source.h"
 #include "definition/profile_text.h"
 #include "platform/file_lookup.h"
+#include "platform/profile_file.h"
 
 namespace kelvador {
 namespace {
+
+class SystemProfile : public ProfileSource {
+ public:
+  explicit SystemProfile(std::string path) : path_(std::move(path)) {}
+
+  std::string GetString(std::string_view section, std::string_view key,
+                        std::size_t size) const override {
+    return SystemProfileString(path_, section, key, size);
+  }
+
+ private:
+  std::string path_;
+};
 
 // The whole content of `path`, or the empty text when it cannot be read.
 std::string ReadWholeFile(const std::string& path) {
@@ -29,6 +43,7 @@ std::string ReadWholeFile(const std::string& path) {
 }  // namespace
 
 std::unique_ptr<ProfileSource> OpenProfileFile(const std::string& path) {
+  if (SystemReadsProfiles()) return std::make_unique<SystemProfile>(path);
   return std::make_unique<ProfileText>(ReadWholeFile(ResolveFileName(path)));
 }
 

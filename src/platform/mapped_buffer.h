@@ -1,21 +1,23 @@
-#ifndef KELVADOR_RECORDS_MAPPED_BUFFER_H_
-#define KELVADOR_RECORDS_MAPPED_BUFFER_H_
+#ifndef KELVADOR_PLATFORM_MAPPED_BUFFER_H_
+#define KELVADOR_PLATFORM_MAPPED_BUFFER_H_
 
 #include <cstddef>
 #include <cstdint>
 
 namespace kelvador {
 
+// The unit in which the system maps memory.
+inline constexpr std::size_t kMemoryPage = 4096;
+
+// Writes a byte into every page of data[0, size).
+inline void TouchEveryPage(std::uint8_t* data, std::size_t size) {
+  for (std::size_t at = 0; at < size; at += kMemoryPage) data[at] = 0;
+}
+
 // A large block of memory mapped straight from the system and given back to it
 // when released. The allocator would keep freed blocks of this size for reuse
 // once its mapping threshold has grown, and a run that spills must really hand
 // its memory back. Pages cost memory only once they are touched.
-// Writes a byte into every 4 KiB page of data[0, size).
-inline void TouchEveryPage(std::uint8_t* data, std::size_t size) {
-  constexpr std::size_t kPage = 4096;
-  for (std::size_t at = 0; at < size; at += kPage) data[at] = 0;
-}
-
 class MappedBuffer {
  public:
   MappedBuffer() = default;
@@ -58,10 +60,20 @@ class MappedBuffer {
   explicit operator bool() const { return data_ != nullptr; }
 
  private:
+  // The system's side, one version per platform. MapPages returns `size`
+  // fresh zeroed bytes or null; UnmapPages gives a whole mapping back;
+  // PopulatePages provides whole pages at once and returns false where the
+  // system cannot, so that they are touched one by one instead; DiscardPages
+  // frees whole pages while their addresses stay mapped.
+  static std::uint8_t* MapPages(std::size_t size);
+  static void UnmapPages(std::uint8_t* data, std::size_t size);
+  static bool PopulatePages(std::uint8_t* data, std::size_t size);
+  static void DiscardPages(std::uint8_t* data, std::size_t size);
+
   std::uint8_t* data_ = nullptr;
   std::size_t size_ = 0;
 };
 
 }  // namespace kelvador
 
-#endif  // KELVADOR_RECORDS_MAPPED_BUFFER_H_
+#endif  // KELVADOR_PLATFORM_MAPPED_BUFFER_H_

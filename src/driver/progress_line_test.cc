@@ -1,4 +1,4 @@
-#include "records/progress_line.h"
+#include "driver/progress_line.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,12 @@
-#include "records/progress_line.h"
+#include "driver/progress_line.h"
 
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
-#include <unistd.h>
+#include "platform/file_writer.h"
+#include "platform/terminal.h"
 
 namespace kelvador {
 namespace {
@@ -76,7 +78,7 @@ class TerminalProgressLine : public ProgressLine {
 
   void WriteAll(const char* data, int size) {
     while (size > 0) {
-      const ssize_t done = write(fd_, data, static_cast<std::size_t>(size));
+      const std::int64_t done = WriteToFile(fd_, data, static_cast<std::size_t>(size));
       if (done <= 0) return;  // a progress line is not worth a failure
       data += done;
       size -= static_cast<int>(done);
@@ -93,8 +95,8 @@ class TerminalProgressLine : public ProgressLine {
 }  // namespace
 
 std::unique_ptr<ProgressLine> ProgressLine::ForStandardError() {
-  if (isatty(STDERR_FILENO) != 1) return nullptr;
-  return ProgressLineOn(STDERR_FILENO, kRowsBetweenClockChecks);
+  if (!IsTerminal(kStandardErrorFd)) return nullptr;
+  return ProgressLineOn(kStandardErrorFd, kRowsBetweenClockChecks);
 }
 
 std::unique_ptr<ProgressLine> ProgressLineOn(int fd, std::int32_t check_every) {

@@ -1,5 +1,5 @@
-#ifndef KELVADOR_DB_SESSION_TEST_SUPPORT_H_
-#define KELVADOR_DB_SESSION_TEST_SUPPORT_H_
+#ifndef KELVADOR_TESTS_SUPPORT_SESSION_TEST_SUPPORT_H_
+#define KELVADOR_TESTS_SUPPORT_SESSION_TEST_SUPPORT_H_
 
 // Helpers for tests of database sessions, whatever the backend.
 
@@ -135,4 +135,4 @@ inline void ExpectSelectListOf30ItemsAtMost(Session& session) {
 
 }  // namespace kelvador::db
 
-#endif  // KELVADOR_DB_SESSION_TEST_SUPPORT_H_
+#endif  // KELVADOR_TESTS_SUPPORT_SESSION_TEST_SUPPORT_H_
