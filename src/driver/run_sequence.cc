@@ -14,6 +14,7 @@
 #include "driver/run_report.h"
 #include "kelvador/run_state.h"
 #include "kelvador/status.h"
+#include "platform/append_journal.h"
 #include "platform/file_lookup.h"
 #include "platform/paths.h"
 #include "platform/temp_files.h"
@@ -205,6 +206,11 @@ int RunExtraction(int argc, char** argv) {
       write_failure = written.why;
       report.Fail("write", kExitWriteFailed);
     }
+  } else {
+    // A wait for another run's lock is told on standard error, after what
+    // was printed so far.
+    std::fflush(stdout);
+    RecoverUnfinishedAppend(run.arguments.target_file_name);
   }
   Print(progress_line.get(), std::to_string(run.record_count) + " Saetze kopiert in Datei " +
                                  run.arguments.target_file_name + " \n");

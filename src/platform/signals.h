@@ -20,6 +20,12 @@ void ForgetOnSignal(int slot);
 // catches them from now on. Does nothing on Windows.
 void SetEndingSignalHook(void (*hook)(int signal_number));
 
+// Called once where the process starts: a file-size limit (SIGXFSZ) and a
+// reader that closed its pipe (SIGPIPE) no longer end the process, so the
+// write fails (EFBIG, EPIPE) and is reported like every write failure. Does
+// nothing where the system has no such signals.
+void TurnWriteSignalsIntoErrors();
+
 }  // namespace kelvador
 
 #endif  // KELVADOR_PLATFORM_SIGNALS_H_

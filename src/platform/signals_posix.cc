@@ -1,4 +1,5 @@
-// Removal of temporary files when a signal ends the process.
+// Removal of temporary files when a signal ends the process, and the write
+// signals that become write errors.
 #include <atomic>
 #include <cerrno>
 #include <csignal>
@@ -78,6 +79,11 @@ void SetEndingSignalHook(void (*hook)(int signal_number)) {
 void ForgetOnSignal(int slot) {
   if (slot < 0 || slot >= kSlotCount) return;
   g_slots[slot].state.store(kFree, std::memory_order_release);
+}
+
+void TurnWriteSignalsIntoErrors() {
+  std::signal(SIGPIPE, SIG_IGN);
+  std::signal(SIGXFSZ, SIG_IGN);
 }
 
 }  // namespace kelvador

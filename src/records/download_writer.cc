@@ -17,6 +17,13 @@ std::string ErrorText(int error_number) {
   return error_number != 0 ? std::strerror(error_number) : "the system gave no reason";
 }
 
+// The largest buffer up to kOutputBufferBytes that holds whole records, so
+// that no write of an append ends inside a record.
+std::size_t WholeRecordsBuffer(std::size_t record_length) {
+  if (record_length == 0 || record_length >= kOutputBufferBytes) return record_length;
+  return kOutputBufferBytes - kOutputBufferBytes % record_length;
+}
+
 }  // namespace
 
 int WriteFile(RunState& run) {
@@ -48,7 +55,9 @@ int WriteFile(RunState& run, WriteResult* outcome) {
                                   : "cannot open " + target + ": " + ErrorText(errno);
     return kOutputNotOpened;
   }
-  BufferedWriter writer(file.fd(), kOutputBufferBytes, /*in_background=*/true);
+  const std::size_t buffer_bytes =
+      file.writes_new_file() ? kOutputBufferBytes : WholeRecordsBuffer(list->record_length());
+  BufferedWriter writer(file.fd(), buffer_bytes, /*in_background=*/true);
   // The file is flushed to disk before it replaces the target anyway, so
   // its pages need not pass through the file cache, and a large file would
   // otherwise take as much fresh memory again as the records themselves.
