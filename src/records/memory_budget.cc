@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "platform/system_memory.h"
+#include "platform/process_limits.h"
 
 namespace kelvador {
 namespace {
@@ -14,11 +14,14 @@ constexpr std::size_t kLargestBudgetMiB = std::size_t{1} << 30;  // 1 PiB
 
 }  // namespace
 
-std::size_t DefaultMemoryBudgetBytes() {
-  const std::uint64_t memory = UsableMemoryBytes();
-  if (memory == 0) return kDefaultBudget;
-  const std::uint64_t quarter = memory / 4;
+std::size_t MemoryBudgetWithin(std::uint64_t smallest_limit) {
+  if (smallest_limit == 0) return kDefaultBudget;
+  const std::uint64_t quarter = smallest_limit / 4;
   return quarter < kDefaultBudget ? static_cast<std::size_t>(quarter) : kDefaultBudget;
+}
+
+std::size_t DefaultMemoryBudgetBytes() {
+  return MemoryBudgetWithin(SmallestMemoryLimit(ReadMemoryLimits()));
 }
 
 std::size_t MemoryBudgetBytes() {
