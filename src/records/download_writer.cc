@@ -29,7 +29,10 @@ int WriteFile(RunState& run) {
   const bool debug = run.arguments.debug_flag != 0;
   if (debug) std::printf("Str WriteFile\n");
   RecordList* list = run.record_list.get();
-  if (list != nullptr && list->count() > 0) {
+  // Rows were fetched that no list holds: memory ran out before the first
+  // record could be stored.
+  if (list == nullptr && run.record_count != 0) return CannotWrite();
+  if (list != nullptr && (list->count() > 0 || run.record_count != 0)) {
     // Sorting the last records and waiting for the background thread come
     // first: a failed run file leaves the target untouched.
     const int finished = list->Finish();

@@ -95,6 +95,9 @@ struct RecordList::State {
   // True once the first chunk is half full, so that a small extract maps no
   // memory it will not use; false again once mapping ahead failed.
   bool prepare_ahead = false;
+  // Asked by the fetch loop when no memory was to be had: the worker spills
+  // its sorted chunks, so that their buffers come back to the pool.
+  bool spill_requested = false;
   bool stopping = false;
   bool worker_running = false;
   bool worker_tried = false;      // a thread is asked for once
@@ -119,13 +122,18 @@ struct RecordList::State {
   void KeepSorted(Chunk chunk);
   MappedBuffer PopFreeBuffer();
   MappedBuffer TakeBuffer(std::size_t prefault_bytes = 0);
+  MappedBuffer TakeBufferMakingRoom();
   void GiveBack(MappedBuffer buffer);
+  bool SpillToMakeRoom();
   void SpillSorted();
   void CombineSmallestRuns();
   int CreateRunFile();
-  void Fail(int code) {
+  void SetStatus(int code) {
     int expected = 0;
     status.compare_exchange_strong(expected, code);
+  }
+  void Fail(int code) {
+    SetStatus(code);
     sorted.clear();
     sorted_bytes = 0;
   }
@@ -141,7 +149,7 @@ extern "C" void* RunWorker(void* argument) {
   std::unique_lock<std::mutex> lock(state->mutex);
   for (;;) {
     state->changed.wait(lock, [state] {
-      return state->has_pending || state->stopping ||
+      return state->has_pending || state->spill_requested || state->stopping ||
              (state->prepare_ahead && state->free_buffers.empty());
     });
     if (state->has_pending) {
@@ -151,6 +159,12 @@ extern "C" void* RunWorker(void* argument) {
       lock.unlock();
       state->ProcessChunk(std::move(chunk));
       lock.lock();
+    } else if (state->spill_requested) {
+      lock.unlock();
+      state->SpillToMakeRoom();
+      lock.lock();
+      state->spill_requested = false;
+      state->changed.notify_all();
     } else if (state->stopping) {
       return nullptr;
     } else {
@@ -189,6 +203,26 @@ MappedBuffer RecordList::State::TakeBuffer(std::size_t prefault_bytes) {
   return buffer;
 }
 
+// A buffer as TakeBuffer gives it; when the system has none, the sorted chunks
+// are spilled first (by the worker, which owns them while it runs) and their
+// buffers taken. Empty when not even that gives one.
+MappedBuffer RecordList::State::TakeBufferMakingRoom() {
+  if (MappedBuffer buffer = TakeBuffer()) return buffer;
+  if (worker_running) {
+    std::unique_lock<std::mutex> lock(mutex);
+    prepare_ahead = false;
+    spill_requested = true;
+    changed.notify_all();
+    // The worker sorts a chunk still waiting before it spills, so afterwards
+    // every buffer but the one being filled is in the pool or on disk.
+    changed.wait(lock, [this] { return !spill_requested; });
+    if (MappedBuffer buffer = PopFreeBuffer()) return buffer;
+  } else {
+    SpillToMakeRoom();
+  }
+  return TakeBuffer();
+}
+
 void RecordList::State::GiveBack(MappedBuffer buffer) {
   {
     std::lock_guard<std::mutex> lock(mutex);
@@ -211,6 +245,20 @@ Chunk RecordList::State::SortChunk(Chunk& chunk, SortKey* index) {
   return result;
 }
 
+// Called by the owner of the sorted chunks when the system refused memory:
+// spills them, so that their buffers come back to the pool, and lowers the
+// budget to a chunk below what was held, so that later spills come before the
+// limit is met again. Returns false when there was nothing to spill or the
+// spill failed.
+bool RecordList::State::SpillToMakeRoom() {
+  if (sorted.empty() || status.load() != 0) return false;
+  const std::size_t held = sorted_bytes + reserve;
+  const std::size_t chunk = chunk_records * length;
+  budget = std::min(budget, held > chunk ? held - chunk : 0);
+  SpillSorted();
+  return status.load() == 0;
+}
+
 // Keeps a sorted chunk; merges the kept chunks into a run file when they and
 // the chunks still in flight would pass the budget.
 void RecordList::State::KeepSorted(Chunk chunk) {
@@ -221,14 +269,14 @@ void RecordList::State::KeepSorted(Chunk chunk) {
 
 void RecordList::State::ProcessChunk(Chunk chunk) {
   if (status.load() != 0) return;
-  if (!sort_keys && !sort_keys.Allocate(SortIndexBytes(chunk_records))) {
-    Fail(kRunFileNotWritten);
-    return;
+  Chunk result;
+  if (sort_keys || sort_keys.Allocate(SortIndexBytes(chunk_records))) {
+    result = SortChunk(chunk, reinterpret_cast<SortKey*>(sort_keys.data()));
   }
-  Chunk result = SortChunk(chunk, reinterpret_cast<SortKey*>(sort_keys.data()));
   if (!result.memory) {
-    Fail(kRunFileNotWritten);
-    return;
+    // The system gives no memory to sort beside the chunk: sorted where it is.
+    SortRecordsInPlace(chunk.memory.data(), chunk.count, length);
+    result = std::move(chunk);
   }
   KeepSorted(std::move(result));
 }
@@ -362,8 +410,11 @@ int RecordList::Add(std::string_view record) {
     return 1;
   }
   if (!s.filling.memory) {
-    s.filling.memory = s.TakeBuffer();
-    if (!s.filling.memory) return 0;
+    s.filling.memory = s.TakeBufferMakingRoom();
+    if (!s.filling.memory) {  // not even one chunk: the run cannot keep its records
+      s.SetStatus(kRunFileNotWritten);
+      return 0;
+    }
   }
   std::memcpy(s.filling.memory.data() + s.filling.count * s.length, record.data(), s.length);
   ++s.count;
