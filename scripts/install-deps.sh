@@ -6,7 +6,7 @@ set -euo pipefail
 build_packages=(cmake make g++ pkg-config libsqlite3-dev libpq-dev unixodbc-dev sqlite3)
 test_packages=(libgtest-dev libgmock-dev libbenchmark-dev nettle-dev
   postgresql postgresql-client odbc-postgresql libsqliteodbc unixodbc
-  clang libclang-rt-14-dev time hyperfine util-linux)
+  clang libclang-rt-14-dev time hyperfine util-linux gdb)
 
 wanted=("${build_packages[@]}")
 [[ "${1:-test}" == test ]] && wanted+=("${test_packages[@]}")

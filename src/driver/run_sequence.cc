@@ -10,6 +10,7 @@
 #include "kelvador/status.h"
 #include "platform/file_lookup.h"
 #include "platform/paths.h"
+#include "platform/secure_wipe.h"
 #include "records/download_writer.h"
 #include "records/progress_line.h"
 #include "records/record_builder.h"
@@ -67,6 +68,9 @@ int RunExtraction(int argc, char** argv) {
 
   run.last_status = dbConnect(run.settings.login, run.settings.pass, run.settings.net8,
                               kSchemaName, &run.session);
+  // The client library keeps what it needs; a core or a swapped page of this
+  // process shows no password from here on.
+  SecureWipe(run.settings.pass);
   if (run.last_status != 0) {
     std::printf("dbConnect_Status: %d\n", run.last_status);
     return kExitOk;

@@ -85,7 +85,7 @@ std::string ReadSystemSetting(std::string_view section, std::string_view key, in
                               const std::string& file_name);
 
 // Reads a whole file as bytes. Returns 0 with `*content` set; -1 when the file
-// cannot be opened or read.
+// cannot be opened or read. No copy of the bytes is left in memory given back.
 int ReadFileBytes(const std::string& file_name, std::string* content);
 
 }  // namespace kelvador

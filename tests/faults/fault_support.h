@@ -3,6 +3,7 @@
 
 #include <sys/types.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -15,9 +16,13 @@ namespace kelvador::testing {
 inline constexpr uid_t kUnprivilegedId = 65534;
 
 // Starts kelvador in the working folder of `installation` without waiting for
-// it; its standard output and error go to `log_path`. Returns the process id.
+// it, with `environment` added to the test's own, as the user nobody when
+// `unprivileged`; its standard output and error go to `log_path`. Returns the
+// process id.
 pid_t StartKelvador(const Installation& installation, const std::vector<std::string>& arguments,
-                    const std::string& log_path);
+                    const std::string& log_path,
+                    const std::map<std::string, std::string>& environment = {},
+                    bool unprivileged = false);
 
 // Runs kelvador in the working folder as the user nobody.
 ProcessResult RunKelvadorUnprivileged(const Installation& installation,
