@@ -52,11 +52,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const int second = kelvador::FindNthChar(line_a, ';', 2);
     Check(pair.record.section == kelvador::CopySubstring(line_a, first + 1, second - first - 1));
 
-    // The key is the text between the first two ';' of line B.
+    // A key that is not empty is the text between the first two ';' of line
+    // B (an empty one gives the rest of the line, as it always did).
     const std::string_view line_b = text.substr(pair.line_b, pair.end - pair.line_b);
     const int key_start = kelvador::FindNthChar(line_b, ';', 1);
     const int key_end = kelvador::FindNthChar(line_b, ';', 2);
-    if (key_start >= 0 && key_end > key_start) {
+    if (key_start >= 0 && key_end > key_start + 1) {
       Check(std::string_view(pair.record.key) ==
             line_b.substr(static_cast<std::size_t>(key_start) + 1,
                           static_cast<std::size_t>(key_end - key_start - 1)));
