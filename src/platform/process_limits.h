@@ -11,8 +11,8 @@ namespace kelvador {
 // The limits the system sets on the memory of this process, in bytes; 0 where
 // there is no such limit or it cannot be read.
 struct MemoryLimits {
-  std::uint64_t physical = 0;       // the machine's memory (UsableMemoryBytes)
-  std::uint64_t cgroup = 0;         // smallest memory limit of the process's cgroups and their parents
+  std::uint64_t physical = 0;  // the machine's memory (UsableMemoryBytes)
+  std::uint64_t cgroup = 0;    // smallest memory limit of the process's cgroups and their parents
   std::uint64_t address_space = 0;  // RLIMIT_AS less the address space mapped already
   std::uint64_t data = 0;           // RLIMIT_DATA less the data mapped already
   std::uint64_t job = 0;            // the Windows job object's memory limit

@@ -62,7 +62,8 @@ MemoryLimits ReadMemoryLimits(const std::string& root) {
   const std::string status = FileContent(root + "/proc/self/status");
   limits.address_space =
       RemainingUnderLimit(ResourceLimit(RLIMIT_AS), ParseStatusKibibytes(status, "VmSize"));
-  limits.data = RemainingUnderLimit(ResourceLimit(RLIMIT_DATA), ParseStatusKibibytes(status, "VmData"));
+  limits.data =
+      RemainingUnderLimit(ResourceLimit(RLIMIT_DATA), ParseStatusKibibytes(status, "VmData"));
   return limits;
 }
 

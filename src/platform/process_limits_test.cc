@@ -13,7 +13,9 @@ namespace {
 constexpr std::uint64_t kMiB = std::uint64_t{1} << 20;
 
 // Copies of the /proc/self and cgroup files of real machines, in tests/cgroup.
-std::string Fixture(const std::string& name) { return std::string(KELVADOR_CGROUP_FIXTURES) + "/" + name; }
+std::string Fixture(const std::string& name) {
+  return std::string(KELVADOR_CGROUP_FIXTURES) + "/" + name;
+}
 
 TEST(ProcessLimits, TheCgroupLimitIsTheSmallestOnThePathUp) {
   struct Case {
@@ -22,13 +24,13 @@ TEST(ProcessLimits, TheCgroupLimitIsTheSmallestOnThePathUp) {
     std::size_t budget;    // expected budget, where the cgroup is the smallest limit
   };
   const Case cases[] = {
-      {"v2_service", 256 * kMiB, 64 * kMiB},          // MemoryMax= of the service
-      {"v2_parent_limit", 2048 * kMiB, 512 * kMiB},   // on user.slice, two levels up
-      {"v2_container", 1024 * kMiB, 256 * kMiB},      // the namespace's root
-      {"v1_container", 512 * kMiB, 128 * kMiB},       // mounted from the container's cgroup
-      {"hybrid", 3072 * kMiB, 768 * kMiB},            // v1 memory, one level up
-      {"hybrid_unlimited", 0, 1024 * kMiB},           // v1's "no limit" number everywhere
-      {"none_such", 0, 1024 * kMiB},                  // nothing readable
+      {"v2_service", 256 * kMiB, 64 * kMiB},         // MemoryMax= of the service
+      {"v2_parent_limit", 2048 * kMiB, 512 * kMiB},  // on user.slice, two levels up
+      {"v2_container", 1024 * kMiB, 256 * kMiB},     // the namespace's root
+      {"v1_container", 512 * kMiB, 128 * kMiB},      // mounted from the container's cgroup
+      {"hybrid", 3072 * kMiB, 768 * kMiB},           // v1 memory, one level up
+      {"hybrid_unlimited", 0, 1024 * kMiB},          // v1's "no limit" number everywhere
+      {"none_such", 0, 1024 * kMiB},                 // nothing readable
   };
   for (const Case& c : cases) {
     const MemoryLimits limits = ReadMemoryLimits(Fixture(c.fixture));
@@ -84,7 +86,8 @@ TEST(ProcessLimits, LimitFilesAreReadAsTheKernelWritesThem) {
   for (const auto& c : cases) {
     EXPECT_EQ(ParseCgroupMemoryLimit(c.content), c.bytes) << "'" << c.content << "'";
   }
-  const char status[] = "Name:\tkelvador\nVmPeak:\t   21388 kB\nVmSize:\t   21000 kB\nVmData:\t     848 kB\n";
+  const char status[] =
+      "Name:\tkelvador\nVmPeak:\t   21388 kB\nVmSize:\t   21000 kB\nVmData:\t     848 kB\n";
   EXPECT_EQ(ParseStatusKibibytes(status, "VmSize"), 21000u * 1024);
   EXPECT_EQ(ParseStatusKibibytes(status, "VmData"), 848u * 1024);
   EXPECT_EQ(ParseStatusKibibytes(status, "VmSwap"), 0u);

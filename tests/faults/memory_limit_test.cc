@@ -45,7 +45,8 @@ TEST(MemoryLimit, ARunUnderAnAddressSpaceLimitGivesTheSameBytesOrSaysItFailed) {
   const std::string expected = ReadWholeFile(installation.InWork("reference.txt"));
   ASSERT_EQ(expected.size(), 120u * kRows);
 
-  const std::map<std::string, std::string> above_the_limit = {{"KELVADOR_MEMORY_BUDGET_MB", "1024"}};
+  const std::map<std::string, std::string> above_the_limit = {
+      {"KELVADOR_MEMORY_BUDGET_MB", "1024"}};
   // The records take 114 MiB; the program and its libraries about 25 MiB of
   // address space before the first record, and a chunk of records 13 MiB at
   // a budget of 1 GiB.
@@ -58,18 +59,18 @@ TEST(MemoryLimit, ARunUnderAnAddressSpaceLimitGivesTheSameBytesOrSaysItFailed) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     std::filesystem::remove(installation.InWork("out.txt"));
-    const ProcessResult result = RunProgram(
-        "/usr/bin/prlimit",
-        {"--as=" + std::to_string(c.address_space), "--", BuiltProgram("kelvador"), "S", "T1",
-         "out.txt", "0"},
-        installation.work(), "", c.environment);
+    const ProcessResult result = RunProgram("/usr/bin/prlimit",
+                                            {"--as=" + std::to_string(c.address_space), "--",
+                                             BuiltProgram("kelvador"), "S", "T1", "out.txt", "0"},
+                                            installation.work(), "", c.environment);
     EXPECT_EQ(result.exit_status, 0) << result.err;
     if (c.written) {
       EXPECT_EQ(result.out, std::to_string(kRows) + " Saetze kopiert in Datei out.txt \n");
       EXPECT_TRUE(ReadWholeFile(installation.InWork("out.txt")) == expected);
     } else {
-      EXPECT_EQ(result.out,
-                "Ausgabedatei konnte nicht geschrieben werden \n0 Saetze kopiert in Datei out.txt \n");
+      EXPECT_EQ(
+          result.out,
+          "Ausgabedatei konnte nicht geschrieben werden \n0 Saetze kopiert in Datei out.txt \n");
     }
     EXPECT_EQ(EntriesStartingWith(installation.work(), TempFilePrefix("out.txt")),
               std::vector<std::string>{});

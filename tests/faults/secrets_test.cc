@@ -36,7 +36,8 @@ const char kDefinition[] =
     "[OPENERROR]\nSQL001=SELECT NOPE FROM NOWHERE\nFELD01=N\nFTYP01=DEC\nFLEN01=4\n"
     // 800 kB of records: more than a pipe holds, so a run writing them into a
     // FIFO nobody reads waits there, connected and with every row fetched.
-    "[MANY]\nSQL001=WITH RECURSIVE R(I) AS (SELECT 1 UNION ALL SELECT I + 1 FROM R WHERE I < 100000)\n"
+    "[MANY]\nSQL001=WITH RECURSIVE R(I) AS (SELECT 1 UNION ALL SELECT I + 1 FROM R WHERE I < "
+    "100000)\n"
     "SQL002=SELECT I FROM R\nFELD01=I\nFTYP01=DEC\nFLEN01=8\n";
 
 std::string Env(const char* name) {
@@ -190,10 +191,10 @@ TEST(Secrets, KelvadorSettingsKeepsPermissionsNoWider) {
 }
 
 // Fails under CI=true, where every test must run; skips elsewhere.
-#define REQUIRE(condition, what)                                     \
-  if (!(condition)) {                                                \
-    if (Env("CI") == "true") FAIL() << "missing: " << (what);        \
-    GTEST_SKIP() << "missing: " << (what);                           \
+#define REQUIRE(condition, what)                              \
+  if (!(condition)) {                                         \
+    if (Env("CI") == "true") FAIL() << "missing: " << (what); \
+    GTEST_SKIP() << "missing: " << (what);                    \
   }
 
 // A run of section MANY writing into the FIFO `pipe` of the working folder,
