@@ -250,6 +250,9 @@ class PausedRun {
   pid_t pid_ = -1;
 };
 
+// A core of a program built with a sanitizer would hold its shadow memory,
+// terabytes of address space: the test runs in the plain build only.
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
 TEST(Secrets, ACoreOfARunHoldsNoPasswordOnceConnected) {
   REQUIRE(::geteuid() == 0, "root, to take a core of a process that is not dumpable");
   REQUIRE(::access("/usr/bin/gdb", X_OK) == 0, "gdb (scripts/install-deps.sh)");
@@ -287,6 +290,7 @@ TEST(Secrets, ACoreOfARunHoldsNoPasswordOnceConnected) {
   // The records are there: the core is of the paused run.
   EXPECT_NE(image.find("00099999"), std::string::npos);
 }
+#endif
 
 // The process is not dumpable on every route: its /proc files belong to root
 // while it runs as another user, so that user cannot read its memory.
