@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <string>
 
 #include "records/memory_budget.h"
@@ -91,6 +92,23 @@ TEST(ProcessLimits, LimitFilesAreReadAsTheKernelWritesThem) {
   EXPECT_EQ(ParseStatusKibibytes(status, "VmSize"), 21000u * 1024);
   EXPECT_EQ(ParseStatusKibibytes(status, "VmData"), 848u * 1024);
   EXPECT_EQ(ParseStatusKibibytes(status, "VmSwap"), 0u);
+}
+
+TEST(ProcessLimits, TheBudgetSetByTheOperatorWinsAlsoAboveOneGibibyte) {
+  const struct {
+    const char* text;
+    std::size_t budget;
+  } cases[] = {
+      {"4096", 4096 * kMiB},
+      {"256", 256 * kMiB},
+      {"0", DefaultMemoryBudgetBytes()},
+      {"12x", DefaultMemoryBudgetBytes()},
+  };
+  for (const auto& c : cases) {
+    ::setenv(kMemoryBudgetVariable, c.text, 1);
+    EXPECT_EQ(MemoryBudgetBytes(), c.budget) << c.text;
+  }
+  ::unsetenv(kMemoryBudgetVariable);
 }
 
 TEST(ProcessLimits, TheBudgetIsAQuarterOfTheLimitAndAtMostOneGibibyte) {
