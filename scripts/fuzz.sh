@@ -46,19 +46,20 @@ for target in "${targets[@]}"; do
     echo "== $target for $runs executions"
   fi
   status=0
-  start=$SECONDS
   # The first folder collects new inputs; the committed seeds are only read.
-  "$build/bin/$target" "$corpus" "fuzz/corpus/$name" "${bound[@]}" \
+  # Wall and CPU seconds go to $log.time (the CPU time tells the cost on a busy machine).
+  /usr/bin/time -o "$log.time" -f '%e %U' \
+    "$build/bin/$target" "$corpus" "fuzz/corpus/$name" "${bound[@]}" \
     -rss_limit_mb=2048 -timeout=10 -max_len=8192 \
     -print_final_stats=1 -artifact_prefix="$findings/" ${FUZZ_FLAGS:-} >"$log" 2>&1 || status=$?
-  took=$((SECONDS - start))
+  read -r wall cpu < <(tail -1 "$log.time")
   done_runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -1)
   if ((status != 0)) || grep -qE 'ERROR: (AddressSanitizer|LeakSanitizer|libFuzzer)|runtime error:' "$log"; then
     tail -n 60 "$log"
     failed+=("$target")
     summary+=("$target: FAILED after ${done_runs:-?} executions (log $log, inputs in $findings)")
   else
-    summary+=("$target: ${done_runs:-?} executions in ${took}s, no finding")
+    summary+=("$target: ${done_runs:-?} executions in ${wall}s (${cpu}s of CPU), no finding")
   fi
 done
 
