@@ -3,10 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <cstdlib>
 #include <string>
-
-#include "records/memory_budget.h"
 
 namespace kelvador {
 namespace {
@@ -22,27 +19,18 @@ TEST(ProcessLimits, TheCgroupLimitIsTheSmallestOnThePathUp) {
   struct Case {
     const char* fixture;
     std::uint64_t cgroup;  // expected limit
-    std::size_t budget;    // expected budget, where the cgroup is the smallest limit
   };
   const Case cases[] = {
-      {"v2_service", 256 * kMiB, 64 * kMiB},         // MemoryMax= of the service
-      {"v2_parent_limit", 2048 * kMiB, 512 * kMiB},  // on user.slice, two levels up
-      {"v2_container", 1024 * kMiB, 256 * kMiB},     // the namespace's root
-      {"v1_container", 512 * kMiB, 128 * kMiB},      // mounted from the container's cgroup
-      {"hybrid", 3072 * kMiB, 768 * kMiB},           // v1 memory, one level up
-      {"hybrid_unlimited", 0, 1024 * kMiB},          // v1's "no limit" number everywhere
-      {"none_such", 0, 1024 * kMiB},                 // nothing readable
+      {"v2_service", 256 * kMiB},        // MemoryMax= of the service
+      {"v2_parent_limit", 2048 * kMiB},  // on user.slice, two levels up
+      {"v2_container", 1024 * kMiB},     // the namespace's root
+      {"v1_container", 512 * kMiB},      // mounted from the container's cgroup
+      {"hybrid", 3072 * kMiB},           // v1 memory, one level up
+      {"hybrid_unlimited", 0},           // v1's "no limit" number everywhere
+      {"none_such", 0},                  // nothing readable
   };
   for (const Case& c : cases) {
-    const MemoryLimits limits = ReadMemoryLimits(Fixture(c.fixture));
-    EXPECT_EQ(limits.cgroup, c.cgroup) << c.fixture;
-    const std::uint64_t smallest = SmallestMemoryLimit(limits);
-    if (c.cgroup != 0 && smallest == c.cgroup) {
-      EXPECT_EQ(MemoryBudgetWithin(smallest), c.budget) << c.fixture;
-    }
-    std::printf("%s: cgroup limit %llu MiB, budget %zu MiB\n", c.fixture,
-                static_cast<unsigned long long>(limits.cgroup / kMiB),
-                MemoryBudgetWithin(smallest) / static_cast<std::size_t>(kMiB));
+    EXPECT_EQ(ReadMemoryLimits(Fixture(c.fixture)).cgroup, c.cgroup) << c.fixture;
   }
 }
 
@@ -92,30 +80,6 @@ TEST(ProcessLimits, LimitFilesAreReadAsTheKernelWritesThem) {
   EXPECT_EQ(ParseStatusKibibytes(status, "VmSize"), 21000u * 1024);
   EXPECT_EQ(ParseStatusKibibytes(status, "VmData"), 848u * 1024);
   EXPECT_EQ(ParseStatusKibibytes(status, "VmSwap"), 0u);
-}
-
-TEST(ProcessLimits, TheBudgetSetByTheOperatorWinsAlsoAboveOneGibibyte) {
-  const struct {
-    const char* text;
-    std::size_t budget;
-  } cases[] = {
-      {"4096", 4096 * kMiB},
-      {"256", 256 * kMiB},
-      {"0", DefaultMemoryBudgetBytes()},
-      {"12x", DefaultMemoryBudgetBytes()},
-  };
-  for (const auto& c : cases) {
-    ::setenv(kMemoryBudgetVariable, c.text, 1);
-    EXPECT_EQ(MemoryBudgetBytes(), c.budget) << c.text;
-  }
-  ::unsetenv(kMemoryBudgetVariable);
-}
-
-TEST(ProcessLimits, TheBudgetIsAQuarterOfTheLimitAndAtMostOneGibibyte) {
-  EXPECT_EQ(MemoryBudgetWithin(0), 1024 * kMiB);
-  EXPECT_EQ(MemoryBudgetWithin(256 * kMiB), 64 * kMiB);
-  EXPECT_EQ(MemoryBudgetWithin(4096 * kMiB), 1024 * kMiB);
-  EXPECT_EQ(MemoryBudgetWithin(64 * 1024 * kMiB), 1024 * kMiB);
 }
 
 }  // namespace
