@@ -2,6 +2,7 @@
 
 #include "db/backends.h"
 #include "kelvador/status.h"
+#include "platform/secure_wipe.h"
 
 namespace kelvador {
 namespace {
@@ -48,7 +49,9 @@ std::string PostgresqlSetSchemaQuery(std::string_view placeholder) {
 int dbConnect(const std::string& login, const std::string& password, const std::string& service,
               std::string_view schema, std::unique_ptr<db::Session>* session) {
   std::unique_ptr<db::Session> opened;
-  int status = ConnectByService({login, password, service}, &opened);
+  db::ConnectRequest request{login, password, service};
+  int status = ConnectByService(request, &opened);
+  SecureWipe(request.password);
   if (status != 0) return status;
   status = opened->SetCurrentSchema(schema);
   if (status != 0) return status;

@@ -1,8 +1,11 @@
 #include "driver/run_sequence.h"
 #include "platform/heap.h"
+#include "platform/process_hardening.h"
 #include "platform/signals.h"
 
 int main(int argc, char** argv) {
+  // The password read from the settings file must never reach a core file.
+  kelvador::ForbidCoreDumps();
   // A closed pipe or a file-size limit makes a write fail instead of ending
   // the process, so that it is reported and an append is cut back.
   kelvador::TurnWriteSignalsIntoErrors();

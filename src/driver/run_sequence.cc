@@ -17,6 +17,7 @@
 #include "platform/append_journal.h"
 #include "platform/file_lookup.h"
 #include "platform/paths.h"
+#include "platform/secure_wipe.h"
 #include "platform/temp_files.h"
 #include "records/download_writer.h"
 #include "records/memory_budget.h"
@@ -41,10 +42,13 @@ void ReadSystemSettings(const std::string& file_name, SystemSettings* settings) 
   settings->db_system = ReadSystemSetting("", "DB_SYSTEM", 0, file_name);
 }
 
-// The settings the environment gives the run, read once here.
+// The settings the environment and the system give the run, read once here:
+// the memory budget an operator sets, or else the one the process's memory
+// limits leave.
 void ReadRunOptions(RunOptions* options) {
   const char* budget = std::getenv(kMemoryBudgetVariable);
   options->memory_budget = budget != nullptr ? MemoryBudgetFromText(budget) : 0;
+  if (options->memory_budget == 0) options->memory_budget = DefaultMemoryBudgetBytes();
   options->system_temp_folder = SystemTempFolder();
   const char* status_file = std::getenv("KELVADOR_STATUS_FILE");
   options->status_file = status_file != nullptr ? status_file : "";
@@ -156,6 +160,9 @@ int RunExtraction(int argc, char** argv) {
   run.last_status =
       dbConnect(run.settings.login, run.settings.pass, run.settings.net8, kSchemaName, &session);
   outcome.last_status = run.last_status;
+  // The client library keeps what it needs; a core or a swapped page of this
+  // process shows no password from here on.
+  SecureWipe(run.settings.pass);
   if (run.last_status != 0) {
     std::printf("dbConnect_Status: %d\n", run.last_status);
     DiagnoseDatabaseFailure(DatabaseStage::kConnect, run.last_status, "", "",

@@ -6,7 +6,8 @@
 namespace kelvador {
 
 // Reads a whole file as bytes. Returns 0 with `*content` set; -1 when the file
-// cannot be opened or read, with errno telling why.
+// cannot be opened or read, with errno telling why. No copy of the bytes is
+// left in memory given back.
 int ReadFileBytes(const std::string& file_name, std::string* content);
 
 }  // namespace kelvador

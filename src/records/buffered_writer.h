@@ -18,8 +18,10 @@ namespace kelvador {
 // and copying them into the file overlap on two cores.
 class BufferedWriter {
  public:
-  // A writer with buffers of `capacity` bytes (at least 1); ok() is false
-  // when a buffer could not be allocated.
+  // A writer with buffers of `capacity` bytes (at least 1). Where the system
+  // gives no memory for them, it still works, more slowly: a writer
+  // `in_background` without a second buffer writes in the calling thread, and
+  // one without any buffer writes every piece straight to the file.
   BufferedWriter(int fd, std::size_t capacity, bool in_background = false);
   // Waits for a write still in flight; does not flush.
   ~BufferedWriter();

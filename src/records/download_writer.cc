@@ -34,7 +34,10 @@ int WriteFile(RunState& run) {
 int WriteFile(RunState& run, WriteResult* outcome) {
   *outcome = WriteResult{};
   RecordList* list = run.record_list.get();
-  if (list == nullptr || list->count() == 0) return 0;
+  // Rows were fetched that no list holds: memory ran out before the first
+  // record could be stored.
+  if (list == nullptr) return run.record_count != 0 ? kOutputNotWritten : 0;
+  if (list->count() == 0 && run.record_count == 0) return 0;
   // Sorting the last records and waiting for the background thread come
   // first: a failed run file leaves the target untouched.
   const int finished = list->Finish();

@@ -94,6 +94,9 @@ struct RecordList::State {
   // True once the first chunk is half full, so that a small extract maps no
   // memory it will not use; false again once mapping ahead failed.
   bool prepare_ahead = false;
+  // Asked by the fetch loop when no memory was to be had: the worker spills
+  // its sorted chunks, so that their buffers come back to the pool.
+  bool spill_requested = false;
   bool stopping = false;
   bool worker_tried = false;      // a thread is asked for once
   std::thread worker;             // joinable while it runs
@@ -114,18 +117,24 @@ struct RecordList::State {
 
   void ProcessChunk(Chunk chunk);
   Chunk SortChunk(Chunk& chunk, SortKey* index);
+  Chunk SortChunkOrInPlace(Chunk chunk);
   void KeepSorted(Chunk chunk);
   MappedBuffer PopFreeBuffer();
   MappedBuffer TakeBuffer(std::size_t prefault_bytes = 0);
+  MappedBuffer TakeBufferMakingRoom();
   void GiveBack(MappedBuffer buffer);
+  bool SpillToMakeRoom();
   void SpillSorted();
   void CombineSmallestRuns();
   int CreateRunFile();
   void RunWorker();
   void StopWorker();
-  void Fail(int code) {
+  void SetStatus(int code) {
     int expected = 0;
     status.compare_exchange_strong(expected, code);
+  }
+  void Fail(int code) {
+    SetStatus(code);
     sorted.clear();
     sorted_bytes = 0;
   }
@@ -138,7 +147,8 @@ void RecordList::State::RunWorker() {
   std::unique_lock<std::mutex> lock(mutex);
   for (;;) {
     changed.wait(lock, [this] {
-      return has_pending || stopping || (prepare_ahead && free_buffers.empty());
+      return has_pending || spill_requested || stopping ||
+             (prepare_ahead && free_buffers.empty());
     });
     if (has_pending) {
       Chunk chunk = std::move(pending);
@@ -147,6 +157,12 @@ void RecordList::State::RunWorker() {
       lock.unlock();
       ProcessChunk(std::move(chunk));
       lock.lock();
+    } else if (spill_requested) {
+      lock.unlock();
+      SpillToMakeRoom();
+      lock.lock();
+      spill_requested = false;
+      changed.notify_all();
     } else if (stopping) {
       return;
     } else {
@@ -192,6 +208,26 @@ MappedBuffer RecordList::State::TakeBuffer(std::size_t prefault_bytes) {
   return buffer;
 }
 
+// A buffer as TakeBuffer gives it; when the system has none, the sorted chunks
+// are spilled first (by the worker, which owns them while it runs) and their
+// buffers taken. Empty when not even that gives one.
+MappedBuffer RecordList::State::TakeBufferMakingRoom() {
+  if (MappedBuffer buffer = TakeBuffer()) return buffer;
+  if (worker.joinable()) {
+    std::unique_lock<std::mutex> lock(mutex);
+    prepare_ahead = false;
+    spill_requested = true;
+    changed.notify_all();
+    // The worker sorts a chunk still waiting before it spills, so afterwards
+    // every buffer but the one being filled is in the pool or on disk.
+    changed.wait(lock, [this] { return !spill_requested; });
+    if (MappedBuffer buffer = PopFreeBuffer()) return buffer;
+  } else {
+    SpillToMakeRoom();
+  }
+  return TakeBuffer();
+}
+
 void RecordList::State::GiveBack(MappedBuffer buffer) {
   {
     std::lock_guard<std::mutex> lock(mutex);
@@ -214,6 +250,20 @@ Chunk RecordList::State::SortChunk(Chunk& chunk, SortKey* index) {
   return result;
 }
 
+// Called by the owner of the sorted chunks when the system refused memory:
+// spills them, so that their buffers come back to the pool, and lowers the
+// budget to a chunk below what was held, so that later spills come before the
+// limit is met again. Returns false when there was nothing to spill or the
+// spill failed.
+bool RecordList::State::SpillToMakeRoom() {
+  if (sorted.empty() || status.load() != 0) return false;
+  const std::size_t held = sorted_bytes + reserve;
+  const std::size_t chunk = chunk_records * length;
+  budget = std::min(budget, held > chunk ? held - chunk : 0);
+  SpillSorted();
+  return status.load() == 0;
+}
+
 // Keeps a sorted chunk; merges the kept chunks into a run file when they and
 // the chunks still in flight would pass the budget.
 void RecordList::State::KeepSorted(Chunk chunk) {
@@ -222,18 +272,20 @@ void RecordList::State::KeepSorted(Chunk chunk) {
   if (sorted_bytes + reserve > budget) SpillSorted();
 }
 
+// A filled chunk sorted into another buffer with the sort index; when the
+// system gives no memory for either, sorted where it is.
+Chunk RecordList::State::SortChunkOrInPlace(Chunk chunk) {
+  if (sort_keys || sort_keys.Allocate(SortIndexBytes(chunk_records))) {
+    Chunk result = SortChunk(chunk, reinterpret_cast<SortKey*>(sort_keys.data()));
+    if (result.memory) return result;
+  }
+  SortRecordsInPlace(chunk.memory.data(), chunk.count, length);
+  return chunk;
+}
+
 void RecordList::State::ProcessChunk(Chunk chunk) {
   if (status.load() != 0) return;
-  if (!sort_keys && !sort_keys.Allocate(SortIndexBytes(chunk_records))) {
-    Fail(kRunFileNotWritten);
-    return;
-  }
-  Chunk result = SortChunk(chunk, reinterpret_cast<SortKey*>(sort_keys.data()));
-  if (!result.memory) {
-    Fail(kRunFileNotWritten);
-    return;
-  }
-  KeepSorted(std::move(result));
+  KeepSorted(SortChunkOrInPlace(std::move(chunk)));
 }
 
 int RecordList::State::CreateRunFile() {
@@ -357,8 +409,11 @@ int RecordList::Add(std::string_view record) {
     return 1;
   }
   if (!s.filling.memory) {
-    s.filling.memory = s.TakeBuffer();
-    if (!s.filling.memory) return 0;
+    s.filling.memory = s.TakeBufferMakingRoom();
+    if (!s.filling.memory) {  // not even one chunk: the run cannot keep its records
+      s.SetStatus(kRunFileNotWritten);
+      return 0;
+    }
   }
   std::memcpy(s.filling.memory.data() + s.filling.count * s.length, record.data(), s.length);
   ++s.count;

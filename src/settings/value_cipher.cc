@@ -2,6 +2,8 @@
 
 #include <cstddef>
 
+#include "platform/secure_wipe.h"
+
 namespace kelvador {
 namespace {
 
@@ -30,10 +32,6 @@ int KeyContext(std::string_view key, BlowfishContext* context) {
   return BlowfishInit(context, reinterpret_cast<const std::uint8_t*>(key.data()), key.size());
 }
 
-void WipeBytes(std::uint8_t* bytes, std::size_t count) {
-  volatile std::uint8_t* target = bytes;
-  for (std::size_t i = 0; i < count; ++i) target[i] = 0;
-}
 
 }  // namespace
 
@@ -70,7 +68,7 @@ int DecryptHexValue(std::string_view hex, std::string_view key, BlowfishContext*
     StoreHalf(right, block + 4);
     value->append(reinterpret_cast<const char*>(block), kBlockBytes);
   }
-  WipeBytes(block, sizeof block);
+  SecureWipe(block, sizeof block);
   BlowfishClear(context);
   if (result == 0) {
     WipeText(value);
@@ -113,15 +111,11 @@ int EncryptHexValue(std::string_view value, std::string_view key, std::string* h
       hex->push_back(kUpperDigits[byte & 0x0F]);
     }
   }
-  WipeBytes(block, sizeof block);
+  SecureWipe(block, sizeof block);
   BlowfishClear(&context);
   return 1;
 }
 
-void WipeText(std::string* text) {
-  volatile char* target = text->data();
-  for (std::size_t i = 0; i < text->size(); ++i) target[i] = '\0';
-  text->clear();
-}
+void WipeText(std::string* text) { SecureWipe(*text); }
 
 }  // namespace kelvador

@@ -19,11 +19,19 @@
 namespace kelvador::testing {
 
 pid_t StartKelvador(const Installation& installation, const std::vector<std::string>& arguments,
-                    const std::string& log_path, long long file_size_limit) {
-  const std::string program = BuiltProgram("kelvador");
+                    const std::string& log_path, long long file_size_limit,
+                    const std::map<std::string, std::string>& environment, bool unprivileged) {
+  const std::string id = std::to_string(kUnprivilegedId);
+  std::vector<std::string> words;
+  if (unprivileged) {
+    words = {"/usr/bin/setpriv", "--reuid=" + id, "--regid=" + id, "--clear-groups", "--"};
+  }
+  words.push_back(BuiltProgram("kelvador"));
+  words.insert(words.end(), arguments.begin(), arguments.end());
+  const std::string program = words.front();
   const std::string cwd = installation.work();
-  std::vector<char*> argv{const_cast<char*>(program.c_str())};
-  for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+  std::vector<char*> argv;
+  for (const std::string& word : words) argv.push_back(const_cast<char*>(word.c_str()));
   argv.push_back(nullptr);
   const pid_t pid = ::fork();
   if (pid < 0) throw std::runtime_error("fork failed");
@@ -40,10 +48,22 @@ pid_t StartKelvador(const Installation& installation, const std::vector<std::str
     ::dup2(null, 0);
     ::dup2(log, 1);
     ::dup2(log, 2);
+    for (const auto& [name, value] : environment) ::setenv(name.c_str(), value.c_str(), 1);
     ::execv(program.c_str(), argv.data());
     ::_exit(127);
   }
   return pid;
+}
+
+pid_t StartKelvador(const Installation& installation, const std::vector<std::string>& arguments,
+                    const std::string& log_path, long long file_size_limit) {
+  return StartKelvador(installation, arguments, log_path, file_size_limit, {}, false);
+}
+
+pid_t StartKelvador(const Installation& installation, const std::vector<std::string>& arguments,
+                    const std::string& log_path,
+                    const std::map<std::string, std::string>& environment, bool unprivileged) {
+  return StartKelvador(installation, arguments, log_path, -1, environment, unprivileged);
 }
 
 int WaitForExit(pid_t pid) {

@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -17,11 +18,19 @@ namespace kelvador::testing {
 inline constexpr uid_t kUnprivilegedId = 65534;
 
 // Starts kelvador in the working folder of `installation` without waiting for
-// it; its standard output and error go to `log_path`. With a
+// it, with `environment` added to the test's own, as the user nobody when
+// `unprivileged`; its standard output and error go to `log_path`. With a
 // `file_size_limit` of 0 or more, no file it writes may grow past that many
 // bytes (RLIMIT_FSIZE). Returns the process id.
 pid_t StartKelvador(const Installation& installation, const std::vector<std::string>& arguments,
+                    const std::string& log_path, long long file_size_limit,
+                    const std::map<std::string, std::string>& environment, bool unprivileged);
+pid_t StartKelvador(const Installation& installation, const std::vector<std::string>& arguments,
                     const std::string& log_path, long long file_size_limit = -1);
+pid_t StartKelvador(const Installation& installation, const std::vector<std::string>& arguments,
+                    const std::string& log_path,
+                    const std::map<std::string, std::string>& environment,
+                    bool unprivileged = false);
 
 // Waits for the child `pid` to end: its exit status, or 128 + the signal
 // that ended it.

@@ -7,23 +7,29 @@
 #include "db/odbc/odbc_diagnostic.h"
 #include "db/odbc/odbc_session.h"
 #include "kelvador/status.h"
+#include "platform/secure_wipe.h"
 
 namespace kelvador::db {
 namespace {
 
-// A value as a connection string attribute: in braces (a "}" inside doubled)
-// when it holds a character that would end or split it, else as it is, since
-// some drivers (psqlODBC for UID) keep braces as part of the value.
-std::string AttributeValue(const std::string& value) {
+// Appends a value as a connection string attribute: in braces (a "}" inside
+// doubled) when it holds a character that would end or split it, else as it
+// is, since some drivers (psqlODBC for UID) keep braces as part of the value.
+// `out` must have room for twice the value and two braces more, so that no
+// copy of the password is left behind in memory given back.
+void AppendAttributeValue(const std::string& value, std::string* out) {
   const bool plain = value.find_first_of(";{}=") == std::string::npos &&
                      (value.empty() || (value.front() != ' ' && value.back() != ' '));
-  if (plain) return value;
-  std::string braced = "{";
-  for (const char c : value) {
-    braced += c;
-    if (c == '}') braced += '}';
+  if (plain) {
+    *out += value;
+    return;
   }
-  return braced + "}";
+  *out += '{';
+  for (const char c : value) {
+    *out += c;
+    if (c == '}') *out += '}';
+  }
+  *out += '}';
 }
 
 SQLCHAR* Text(const std::string& text) {
@@ -44,9 +50,15 @@ OdbcDatabase DatabaseOf(SQLHDBC connection) {
 std::string OdbcConnectionText(const std::string& connection, const std::string& login,
                                const std::string& password) {
   if (login.empty()) return connection;
-  std::string text = connection;
+  std::string text;
+  text.reserve(connection.size() + 2 * (login.size() + password.size()) + 16);
+  text = connection;
   if (!text.empty() && text.back() != ';') text += ';';
-  return text + "UID=" + AttributeValue(login) + ";PWD=" + AttributeValue(password);
+  text += "UID=";
+  AppendAttributeValue(login, &text);
+  text += ";PWD=";
+  AppendAttributeValue(password, &text);
+  return text;
 }
 
 int ConnectOdbc(const ConnectRequest& request, const std::string& connection,
@@ -68,9 +80,10 @@ int ConnectOdbc(const ConnectRequest& request, const std::string& connection,
 
   SQLRETURN result;
   if (is_connection_string) {
-    const std::string text = OdbcConnectionText(connection, request.login, request.password);
+    std::string text = OdbcConnectionText(connection, request.login, request.password);
     result = SQLDriverConnect(handle, nullptr, Text(text), SQL_NTS, nullptr, 0, nullptr,
                               SQL_DRIVER_NOPROMPT);
+    SecureWipe(text);  // it holds the password
   } else {
     result = SQLConnect(handle, Text(connection), SQL_NTS, Text(request.login), SQL_NTS,
                         Text(request.password), SQL_NTS);
