@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <limits>
 
+#include "platform/regular_file.h"
 #include "settings/value_cipher.h"
 
 namespace kelvador {
@@ -150,15 +151,7 @@ std::string ReadSystemSetting(std::string_view section, std::string_view key, in
 }
 
 int ReadFileBytes(const std::string& file_name, std::string* content) {
-  content->clear();
-  std::FILE* file = std::fopen(file_name.c_str(), "rb");
-  if (file == nullptr) return -1;
-  char buffer[4096];
-  std::size_t got;
-  while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0) content->append(buffer, got);
-  const bool failed = std::ferror(file) != 0;
-  std::fclose(file);
-  return failed ? -1 : 0;
+  return ReadRegularFile(file_name, content);
 }
 
 }  // namespace kelvador

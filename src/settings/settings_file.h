@@ -84,8 +84,9 @@ int LookUpSetting(std::string_view text, std::string_view section, std::string_v
 std::string ReadSystemSetting(std::string_view section, std::string_view key, int number,
                               const std::string& file_name);
 
-// Reads a whole file as bytes. Returns 0 with `*content` set; -1 when the file
-// cannot be opened or read.
+// Reads a whole file as bytes. Returns 0 with `*content` set; -1 with errno set
+// when the file cannot be opened or read, or is no regular file of at most
+// 64 MiB (a FIFO or a device is never waited on nor read without end).
 int ReadFileBytes(const std::string& file_name, std::string* content);
 
 }  // namespace kelvador
