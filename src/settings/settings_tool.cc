@@ -113,6 +113,15 @@ void PrintError(const std::string& message) {
   std::fprintf(stderr, "kelvador-settings: %s\n", message.c_str());
 }
 
+// Why reading the settings file `file_name` failed, from errno.
+std::string ReadFailure(const std::string& file_name) {
+  const int error = errno;
+  std::string reason = std::strerror(error);
+  if (error == EINVAL) reason = "not a regular file";
+  if (error == EFBIG) reason = "larger than 64 MiB";
+  return "cannot read " + file_name + ": " + reason;
+}
+
 int UsageError(const std::string& message) {
   PrintError(message);
   std::fputs("Try 'kelvador-settings --help'.\n", stderr);
@@ -147,7 +156,7 @@ int RunSet(const std::vector<std::string>& words) {
     return kExitFailed;
   }
   if (exists && ReadFileBytes(file_name, &text) != 0) {
-    PrintError("cannot read " + file_name + ": " + std::strerror(errno));
+    PrintError(ReadFailure(file_name));
     return kExitFailed;
   }
   std::string value;
@@ -183,7 +192,7 @@ int RunList(const std::vector<std::string>& words) {
   if (words.size() != 2) return UsageError("list needs FILE");
   std::string text;
   if (ReadFileBytes(words[1], &text) != 0) {
-    PrintError("cannot read " + words[1] + ": " + std::strerror(errno));
+    PrintError(ReadFailure(words[1]));
     return kExitFailed;
   }
   std::fputs(ListSettings(text).c_str(), stdout);
