@@ -33,9 +33,9 @@ class SystemProfile : public ProfileSource {
       value.assign(buffer_size, '\0');
       // Places at most buffer_size - 1 characters and a terminator; returns
       // how many, buffer_size - 1 when the value was cut.
-      const DWORD count = GetPrivateProfileStringA(section_text.c_str(), key_text.c_str(), "",
-                                                   value.data(), static_cast<DWORD>(buffer_size),
-                                                   path_.c_str());
+      const DWORD count =
+          GetPrivateProfileStringA(section_text.c_str(), key_text.c_str(), "", value.data(),
+                                   static_cast<DWORD>(buffer_size), path_.c_str());
       value.resize(count < buffer_size ? count : buffer_size - 1);
       if (value.size() + 1 < buffer_size ||
           buffer_size >= static_cast<std::size_t>(kMaxWholeFileBytes)) {

@@ -104,8 +104,8 @@ TEST(LookUpSetting, LineAOfUpTo199CharactersIncludingItsLineFeedIsReadInOnePiece
   };
   for (const auto& c : cases) {
     const std::string& end = c.line_end;
-    const std::string text = ";S;" + std::string(c.length - 3, 'x') + end + "1;NET8;" +
-                             Hex("svc") + end + ";S;" + end + "2;PASS;" + Hex("pw") + end;
+    const std::string text = ";S;" + std::string(c.length - 3, 'x') + end + "1;NET8;" + Hex("svc") +
+                             end + ";S;" + end + "2;PASS;" + Hex("pw") + end;
     const std::string label = std::to_string(c.length) + (end == "\n" ? " LF" : " CRLF");
     std::string value;
     EXPECT_EQ(LookUpSetting(text, "", "NET8", 0, &value), kSettingFound) << label;

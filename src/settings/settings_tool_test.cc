@@ -45,9 +45,8 @@ TEST(SetSettingInText, ReplacesTheValueTheRunWouldTakeOrAppendsAPair) {
        ";SYSTEM;\n1;NET8;" + Hex("old") + "\n;SYSTEM;\n2;PASS;" + Hex("pw") + "\n", 2, true},
       {"replace on a last line without line feed ends it", ";SYSTEM;\n1;NET8;" + Hex("old"), "NET8",
        "new", ";SYSTEM;\n1;NET8;" + Hex("new") + "\n", 1, false},
-      {"replace on a last CRLF line without line end ends it",
-       ";SYSTEM;\r\n1;NET8;" + Hex("old"), "NET8", "new",
-       ";SYSTEM;\r\n1;NET8;" + Hex("new") + "\r\n", 1, false},
+      {"replace on a last CRLF line without line end ends it", ";SYSTEM;\r\n1;NET8;" + Hex("old"),
+       "NET8", "new", ";SYSTEM;\r\n1;NET8;" + Hex("new") + "\r\n", 1, false},
       {"a trailing blank line stays last", ";SYSTEM;\n" + net8 + "\n", "PASS", "pw",
        ";SYSTEM;\n" + net8 + ";SYSTEM;\n2;PASS;" + Hex("pw") + "\n\n", 2, true},
       {"next number above the largest", ";A;\n7;X;\n;B;\n3;Y;\n", "PASS", "",
@@ -196,9 +195,9 @@ TEST(SetSettingInText, RefusesAPairWhoseLineBOlderReadersCannotReadInOnePiece) {
   for (const auto& c : cases) {
     const std::string label = c.key + (c.line_end == "\n" ? " LF" : " CRLF");
     // Appending a pair and replacing a value.
-    for (const std::string& before : {";SYSTEM;" + c.line_end + "5;NET8;" + Hex("s") + c.line_end,
-                                     ";SYSTEM;" + c.line_end + "1;" + c.key + ";" + Hex("x") +
-                                         c.line_end}) {
+    for (const std::string& before :
+         {";SYSTEM;" + c.line_end + "5;NET8;" + Hex("s") + c.line_end,
+          ";SYSTEM;" + c.line_end + "1;" + c.key + ";" + Hex("x") + c.line_end}) {
       std::string text = before;
       SetOutcome outcome;
       std::string error;

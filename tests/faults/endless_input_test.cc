@@ -82,8 +82,9 @@ TEST_P(EndlessInput, IsRefusedLikeAMissingFile) {
   WriteWholeFile(installation.InWork("KELVADOR.TEST.INI"), kDefinition);
   endless.replace(PathOf(installation, endless.input));
 
-  std::vector<std::string> arguments{"--signal=KILL", std::to_string(kDeadlineSeconds),
-                                     BuiltProgram("kelvador"), "S", "T1", "out.txt", "1"};
+  std::vector<std::string> arguments{"--signal=KILL", std::to_string(kDeadlineSeconds)};
+  arguments.push_back(BuiltProgram("kelvador"));
+  arguments.insert(arguments.end(), {"S", "T1", "out.txt", "1"});
   const ProcessResult result = RunProgram("/usr/bin/timeout", arguments, installation.work());
   ASSERT_NE(result.exit_status, kKilledByDeadline) << "the run was still going after the deadline";
   EXPECT_EQ(result.err, "");
