@@ -6,8 +6,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "settings/hex_for_tests.h"
 #include "settings/settings_file.h"
+#include "support/hex_for_tests.h"
 #include "settings/value_cipher.h"
 
 namespace kelvador {

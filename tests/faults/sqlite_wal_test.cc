@@ -9,7 +9,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <ostream>
 #include <set>
@@ -18,6 +17,7 @@
 
 #include "faults/fault_support.h"
 #include "support/installation.h"
+#include "support/requirements.h"
 
 namespace kelvador::testing {
 namespace {
@@ -56,11 +56,7 @@ std::set<std::string> Entries(const std::string& folder) {
 class SqliteWal : public ::testing::TestWithParam<Case> {};
 
 TEST_P(SqliteWal, IsReadWithoutWritingItsFolderWhereSqliteCan) {
-  if (::geteuid() != 0) {
-    const char* ci = std::getenv("CI");
-    if (ci != nullptr && std::string(ci) == "true") FAIL() << "needs root to run as nobody";
-    GTEST_SKIP() << "needs root to run as nobody";
-  }
+  if (::geteuid() != 0) KELVADOR_SKIP_OR_FAIL_IN_CI("needs root to run as nobody");
   const Case& wal = GetParam();
   Installation installation;
   const std::string database = installation.files() + "/wal.db";
