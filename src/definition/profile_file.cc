@@ -2,13 +2,14 @@
 // every key is asked of it, elsewhere the file is read once and parsed by
 // ProfileText. What is no regular file (a FIFO, a device, a file too large)
 // reads as an empty one on both sides.
+#include "platform/profile_file.h"
+
 #include <memory>
 #include <string>
 
 #include "definition/profile_source.h"
 #include "definition/profile_text.h"
 #include "platform/file_lookup.h"
-#include "platform/profile_file.h"
 #include "platform/regular_file.h"
 
 namespace kelvador {

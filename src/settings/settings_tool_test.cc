@@ -7,8 +7,8 @@
 #include <string>
 
 #include "settings/settings_file.h"
-#include "support/hex_for_tests.h"
 #include "settings/value_cipher.h"
+#include "support/hex_for_tests.h"
 
 namespace kelvador {
 namespace {
