@@ -13,10 +13,10 @@
 namespace kelvador {
 namespace {
 
-// Line A is read in pieces of at most 198 characters, each ending after a line
-// feed or at the 198th character; the rest of a longer physical line is read
-// as line B.
-constexpr std::size_t kLineAChars = 199 - 1;
+// Line A is one read of at most 199 characters, stopping after a line feed;
+// the line feed stays in the line when it fits. A longer physical line
+// continues in the next read, which then counts as line B.
+constexpr std::size_t kLineAChars = 199;
 // Line B has no limit, so a value is never cut and never spills into the next
 // pair (a 399-byte read would leave the rest of a long value as the next
 // line A and shift the pairing of the rest of the file).

@@ -95,9 +95,12 @@ int EncryptHexValue(std::string_view value, std::string_view key, std::string* h
     BlowfishClear(&context);
     return 0;
   }
-  hex->reserve((value.size() + kBlockBytes - 1) / kBlockBytes * kBlockDigits);
+  // An empty value still takes one block, of zero bytes: an empty field would
+  // read as its line end under the line reads of the settings file.
+  const std::size_t blocks = value.empty() ? 1 : (value.size() + kBlockBytes - 1) / kBlockBytes;
+  hex->reserve(blocks * kBlockDigits);
   std::uint8_t block[kBlockBytes];
-  for (std::size_t offset = 0; offset < value.size(); offset += kBlockBytes) {
+  for (std::size_t offset = 0; offset < blocks * kBlockBytes; offset += kBlockBytes) {
     for (std::size_t i = 0; i < kBlockBytes; ++i) {
       block[i] = offset + i < value.size() ? static_cast<std::uint8_t>(value[offset + i]) : 0;
     }

@@ -460,6 +460,12 @@ class Suite:
             if case.expect_statement is not None and read != case.expect_statement:
                 problems.append(f"GetPrivateProfileStringA read {show(read)}, "
                                 f"case expects {show(case.expect_statement)}")
+            sides = (("Windows", windows_work), ("Linux", linux_work))
+            for side, work in sides if case.expect_download is not None else ():
+                written = (work / "out.txt").read_bytes() if (work / "out.txt").exists() else None
+                if written != case.expect_download:
+                    problems.append(f"{side} wrote {show(written)}, "
+                                    f"case expects {show(case.expect_download)}")
             self.check(f"definition: {case.name}", problems)
 
     def installation_check(self):
