@@ -36,7 +36,7 @@ class PostgresqlSessionTest : public ::testing::Test {
 
   int Connect(const std::string& login, const std::string& password, const std::string& service) {
     session_.reset();
-    return ConnectPostgresql({login, password, service}, &session_);
+    return ConnectPostgresql({login, password, service}, &session_, nullptr);
   }
 
   // Connected with the test role and the schema VTSYSTEM current.

@@ -59,7 +59,7 @@ class SqliteSessionTest : public ::testing::Test {
   // Connects to `database_`; fails the test if that does not work.
   std::unique_ptr<Session> Connect() {
     std::unique_ptr<Session> session;
-    EXPECT_EQ(ConnectSqlite(database_.string(), &session), 0);
+    EXPECT_EQ(ConnectSqlite(database_.string(), &session, nullptr), 0);
     return session;
   }
 
@@ -84,7 +84,7 @@ TEST_F(SqliteSessionTest, ConnectFailsForWhatIsNoDatabaseAndCreatesNothing) {
   };
   for (const auto& path : cases) {
     std::unique_ptr<Session> session;
-    EXPECT_EQ(ConnectSqlite(path, &session), kServiceNotResolved) << "'" << path << "'";
+    EXPECT_EQ(ConnectSqlite(path, &session, nullptr), kServiceNotResolved) << "'" << path << "'";
     EXPECT_EQ(session, nullptr) << "'" << path << "'";
   }
   EXPECT_FALSE(fs::exists(missing));
@@ -112,7 +112,7 @@ TEST_F(SqliteSessionTest, RelativePathsAreFileNamesInTheWorkingDirectory) {
   WorkingDirectory in_folder(folder_);
   for (const std::string path : {"sub/rel.db", "data.db", "file:uri.db", ":memory:"}) {
     std::unique_ptr<Session> session;
-    ASSERT_EQ(ConnectSqlite(path, &session), 0) << path;
+    ASSERT_EQ(ConnectSqlite(path, &session, nullptr), 0) << path;
     int open_status = 0;
     const FetchedRows fetched = Run(*session, "SELECT count(*) FROM t", &open_status);
     EXPECT_EQ(open_status, 0) << path;
