@@ -1,27 +1,27 @@
-// Runs the PostgreSQL backend against the throwaway server of
-// scripts/test-servers.sh; skips when its variables are not set.
-#include "db/postgresql/postgresql_session.h"
-
+// What only the native PostgreSQL backend does: connecting by URI (statuses,
+// passwords, time limits), its schema step and the statements only PostgreSQL
+// knows. The behaviour every session shares is in db/session_contract_test.cc.
+// Runs against the throwaway server of scripts/test-servers.sh; skips without
+// it, or fails under CI=true.
 #include <gtest/gtest.h>
 #include <libpq-fe.h>
+#include <stdlib.h>
 
-#include <cstdlib>
+#include <chrono>
+#include <fstream>
+#include <optional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "db/backends.h"
+#include "db/postgresql/postgresql_connect.h"
 #include "db/session_test_support.h"
-#include "kelvador/row_slots.h"
 #include "kelvador/status.h"
+#include "support/silent_listener.h"
 
 namespace kelvador::db {
 namespace {
-
-std::string Env(const char* name) {
-  const char* value = std::getenv(name);
-  return value != nullptr ? value : "";
-}
 
 class PostgresqlSessionTest : public ::testing::Test {
  protected:
@@ -29,14 +29,13 @@ class PostgresqlSessionTest : public ::testing::Test {
     uri_ = Env("KELVADOR_TEST_PG_URI");
     user_ = Env("KELVADOR_TEST_PG_USER");
     password_ = Env("KELVADOR_TEST_PG_PASSWORD");
-    if (uri_.empty() || user_.empty()) {
-      GTEST_SKIP() << "no test server: run `source scripts/test-servers.sh; start_test_servers`";
-    }
+    if (uri_.empty() || user_.empty()) SkipOrFailWithout("PostgreSQL test server");
   }
 
   int Connect(const std::string& login, const std::string& password, const std::string& service) {
     session_.reset();
-    return ConnectPostgresql({login, password, service}, &session_, nullptr);
+    error_ = {};
+    return ConnectPostgresql({login, password, service}, &session_, &error_);
   }
 
   // Connected with the test role and the schema VTSYSTEM current.
@@ -72,6 +71,7 @@ class PostgresqlSessionTest : public ::testing::Test {
 
   std::string uri_, user_, password_;
   std::unique_ptr<Session> session_;
+  SessionError error_;  // of the last connect
 };
 
 TEST_F(PostgresqlSessionTest, ConnectReportsOracleStatuses) {
@@ -96,7 +96,67 @@ TEST_F(PostgresqlSessionTest, ConnectReportsOracleStatuses) {
   for (const auto& c : cases) {
     EXPECT_EQ(Connect(c.login, c.password, c.service), c.want) << c.service << " as " << c.login;
     EXPECT_EQ(session_ != nullptr, c.want == 0) << c.service;
+    EXPECT_EQ(error_.message.empty(), c.want == 0) << c.service;
   }
+  // The server's own code comes with its refusal.
+  EXPECT_EQ(Connect(user_, "wrong", uri_), kInvalidLogin);
+  EXPECT_EQ(error_.sqlstate, "28P01") << error_.message;
+}
+
+// Sets an environment variable for the life of one test.
+class ScopedEnv {
+ public:
+  ScopedEnv(const char* name, const std::string& value) : name_(name) {
+    if (const char* old = getenv(name)) old_ = old;
+    setenv(name, value.c_str(), 1);
+  }
+  ~ScopedEnv() {
+    if (old_.has_value()) {
+      setenv(name_, old_->c_str(), 1);
+    } else {
+      unsetenv(name_);
+    }
+  }
+
+ private:
+  const char* name_;
+  std::optional<std::string> old_;
+};
+
+// libpq leaves connect_timeout to a program that polls the connect, as this
+// one does: every place that can set it is honoured.
+TEST_F(PostgresqlSessionTest, SilentServerEndsTheConnectWithATimeout) {
+  const kelvador::testing::SilentListener listener;
+  const std::string silent = "postgresql://127.0.0.1:" + std::to_string(listener.port()) + "/x";
+  const std::string service_file = Env("KELVADOR_TEST_SERVER_DIR") + "/silent_service.conf";
+  std::ofstream(service_file) << "[silent]\nhost=127.0.0.1\nport=" << listener.port()
+                              << "\ndbname=x\nconnect_timeout=2\n";
+  const struct {
+    const char* how;
+    std::string service;
+    const char* environment;  // NAME=VALUE set for the connect, or null
+  } cases[] = {
+      {"in the URI", silent + "?connect_timeout=2", nullptr},
+      {"1 counts as 2", silent + "?connect_timeout=1", nullptr},
+      {"PGCONNECT_TIMEOUT", silent, "PGCONNECT_TIMEOUT=2"},
+      {"the URI before PGCONNECT_TIMEOUT", silent + "?connect_timeout=2", "PGCONNECT_TIMEOUT=0"},
+      {"in the service file", "postgresql://?service=silent", nullptr},
+  };
+  for (const auto& c : cases) {
+    std::optional<ScopedEnv> environment;
+    if (c.environment != nullptr) {
+      const std::string setting = c.environment;
+      const std::size_t equals = setting.find('=');
+      environment.emplace(setting.substr(0, equals).c_str(), setting.substr(equals + 1));
+    }
+    const ScopedEnv service_file_env("PGSERVICEFILE", service_file);
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(Connect(user_, password_, c.service), kConnectTimeout) << c.how;
+    EXPECT_NE(error_.message.find("timeout expired"), std::string::npos) << error_.message;
+    // Only a guard against hanging: the limit asked for is 2 s.
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30)) << c.how;
+  }
+  EXPECT_EQ(Connect(user_, password_, silent + "?connect_timeout=soon"), kServiceNotResolved);
 }
 
 TEST_F(PostgresqlSessionTest, PasswordWithUriCharactersIsPassedAsItIs) {
@@ -122,21 +182,6 @@ TEST_F(PostgresqlSessionTest, SchemaStepSetsSearchPathOrFails) {
   items.clear();
   EXPECT_EQ(FetchAll("SELECT name FROM article WHERE art_no = 2", &items), kNoFurtherRow);
   EXPECT_EQ(items, std::vector<std::string>{"Mutter M4"});
-}
-
-TEST_F(PostgresqlSessionTest, RowsGoToSlotsWithNullAndUtf8) {
-  ConnectToVtsystem();
-  ExpectArticleRowsInSlots(*session_);
-}
-
-TEST_F(PostgresqlSessionTest, ItemsOver100BytesAreRefusedRowByRow) {
-  ConnectToVtsystem();
-  ExpectItemsOver100BytesRefusedRowByRow(*session_);
-}
-
-TEST_F(PostgresqlSessionTest, SelectListOf30ItemsAtMost) {
-  ConnectToVtsystem();
-  ExpectSelectListOf30ItemsAtMost(*session_);
 }
 
 TEST_F(PostgresqlSessionTest, StatementsThatChangeDataAreRefusedUnrun) {
@@ -165,14 +210,12 @@ TEST_F(PostgresqlSessionTest, StatementsThatChangeDataAreRefusedUnrun) {
   EXPECT_EQ(items, std::vector<std::string>{"5"});
 }
 
-TEST_F(PostgresqlSessionTest, MissingTableOrColumnAndSyntaxErrors) {
+TEST_F(PostgresqlSessionTest, SyntaxAndRunTimeErrorsAreInvalidStatements) {
   ConnectToVtsystem();
   const struct {
     const char* statement;
     int want;
   } cases[] = {
-      {"SELECT x FROM no_such_table", kTableNotFound},
-      {"SELECT no_such_column FROM article", kInvalidColumn},
       {"SELEKT 1", kInvalidSqlStatement},
       {"SELECT 1/0", kInvalidSqlStatement},  // fails when the rows are made
   };
@@ -180,44 +223,6 @@ TEST_F(PostgresqlSessionTest, MissingTableOrColumnAndSyntaxErrors) {
     std::vector<std::string> items;
     EXPECT_EQ(FetchAll(c.statement, &items), c.want) << c.statement;
   }
-}
-
-TEST_F(PostgresqlSessionTest, ManyRowsArriveInOrder) {
-  ConnectToVtsystem();
-  for (const int count : {0, 1, 2, 10001}) {
-    std::vector<std::string> items;
-    EXPECT_EQ(FetchAll("SELECT g FROM generate_series(1, " + std::to_string(count) + ") g", &items),
-              kNoFurtherRow)
-        << count;
-    ASSERT_EQ(items.size(), static_cast<std::size_t>(count));
-    for (int i = 0; i < count; ++i) ASSERT_EQ(items[i], std::to_string(i + 1)) << count;
-  }
-}
-
-TEST_F(PostgresqlSessionTest, ServerGoingAwayEndsTheFetchWithAnError) {
-  ConnectToVtsystem();
-  std::vector<std::string> items;
-  ASSERT_EQ(FetchAll("SELECT pg_backend_pid()", &items), kNoFurtherRow);
-  const std::string pid = items.at(0);
-
-  // Far more rows than the socket buffers hold, so most are still to come.
-  constexpr int kRows = 1000000;
-  int item_count = 0;
-  ASSERT_EQ(session_->OpenQuery("SELECT g FROM generate_series(1, " + std::to_string(kRows) + ") g",
-                                &item_count),
-            0);
-  RowSlots slots;
-  ASSERT_EQ(session_->FetchRow(slots), 0);
-  EXPECT_EQ(AdminQuery("SELECT pg_terminate_backend(" + pid + ")"), "t");
-  int fetched = 1;
-  int status = 0;
-  while ((status = session_->FetchRow(slots)) == 0) {
-    ++fetched;
-    ASSERT_EQ(slots.Slot(0), std::to_string(fetched));
-  }
-  EXPECT_LT(status, 0);
-  EXPECT_LT(fetched, kRows);
-  EXPECT_NE(session_->CloseQuery(), 0);
 }
 
 }  // namespace
