@@ -7,6 +7,7 @@
 #include <chrono>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "db/backends.h"
 #include "db/session_test_support.h"
@@ -77,6 +78,22 @@ TEST_F(OdbcConnectTest, SilentServerEndsTheConnectWithATimeout) {
     // Only a guard against hanging: the limit asked for is 2 s.
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30)) << connection;
   }
+}
+
+// A statement limit set in the connection (or data source) the way README
+// gives it for psqlODBC ends the query with -900.
+TEST_F(OdbcConnectTest, StatementTimeoutFromConnSettingsEndsTheQuery) {
+  const std::string connection = "DSN=" + Env("KELVADOR_TEST_PG_DSN") +
+                                 ";ConnSettings={SET statement_timeout=200}";
+  std::unique_ptr<Session> session;
+  ASSERT_EQ(ConnectOdbc({Env("KELVADOR_TEST_PG_USER"), Env("KELVADOR_TEST_PG_PASSWORD"), connection},
+                        connection, true, &session, nullptr),
+            0);
+  ASSERT_EQ(session->SetCurrentSchema("VTSYSTEM"), 0);
+  std::vector<std::string> items;
+  EXPECT_EQ(FetchFirstItems(*session, "SELECT art_no FROM article, pg_sleep(10)", &items),
+            kInvalidSqlStatement);
+  EXPECT_EQ(session->LastError().sqlstate, "57014") << session->LastError().message;
 }
 
 }  // namespace

@@ -225,5 +225,14 @@ TEST_F(PostgresqlSessionTest, SyntaxAndRunTimeErrorsAreInvalidStatements) {
   }
 }
 
+// A statement limit set the way README gives it ends the fetch with -900.
+TEST_F(PostgresqlSessionTest, StatementTimeoutFromPgoptionsEndsTheQuery) {
+  const ScopedEnv options("PGOPTIONS", "-c statement_timeout=200");
+  ConnectToVtsystem();
+  std::vector<std::string> items;
+  EXPECT_EQ(FetchAll("SELECT art_no FROM article, pg_sleep(10)", &items), kInvalidSqlStatement);
+  EXPECT_EQ(session_->LastError().sqlstate, "57014") << session_->LastError().message;
+}
+
 }  // namespace
 }  // namespace kelvador::db
