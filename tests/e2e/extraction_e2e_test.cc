@@ -2,7 +2,9 @@
 // download file, standard output and the exit status, byte for byte.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
+#include <string>
 
 #include "support/installation.h"
 #include "support/routes.h"
@@ -50,7 +52,11 @@ class Extraction : public ::testing::TestWithParam<std::string> {
   void SetUp() override {
     route_ = MakeRoute(GetParam());
     const std::string unavailable = route_->Unavailable();
-    if (!unavailable.empty()) GTEST_SKIP() << unavailable;
+    if (!unavailable.empty()) {
+      const char* ci = std::getenv("CI");
+      if (ci != nullptr && std::string(ci) == "true") FAIL() << "CI=true but " << unavailable;
+      GTEST_SKIP() << unavailable;
+    }
   }
 
   // Fills the database and writes the definition file with the given sections.

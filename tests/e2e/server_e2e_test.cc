@@ -18,6 +18,7 @@ std::string Environment(const char* name) {
 
 TEST(ServerRoutes, ConnectFailuresReportTheirOracleStatus) {
   if (Environment("KELVADOR_TEST_PG_PORT").empty()) {
+    if (Environment("CI") == "true") FAIL() << "CI=true but no PostgreSQL test server";
     GTEST_SKIP() << "no PostgreSQL test server (source scripts/test-servers.sh; start_test_servers)";
   }
   const std::string port = Environment("KELVADOR_TEST_PG_PORT");

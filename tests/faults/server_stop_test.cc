@@ -40,6 +40,7 @@ std::string Superuser(const std::string& sql) {
 
 TEST(ServerStop, TheSessionEndsInTheMiddleOfTheFetch) {
   if (Env("KELVADOR_TEST_PG_URI").empty()) {
+    if (Env("CI") == "true") FAIL() << "CI=true but no PostgreSQL test server";
     GTEST_SKIP() << "no PostgreSQL test server (source scripts/test-servers.sh)";
   }
   const std::string role = "kelvador_fault_" + std::to_string(::getpid());
