@@ -3,9 +3,12 @@
 // knows. The behaviour every session shares is in db/session_contract_test.cc.
 // Runs against the throwaway server of scripts/test-servers.sh; skips without
 // it, or fails under CI=true.
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <libpq-fe.h>
+#include <netinet/in.h>
 #include <stdlib.h>
+#include <sys/socket.h>
 
 #include <chrono>
 #include <fstream>
@@ -223,6 +226,33 @@ TEST_F(PostgresqlSessionTest, SyntaxAndRunTimeErrorsAreInvalidStatements) {
     std::vector<std::string> items;
     EXPECT_EQ(FetchAll(c.statement, &items), c.want) << c.statement;
   }
+}
+
+// Whether this process holds a TCP connection to 127.0.0.1:`port` with
+// keepalives on: -1 when it holds none, else 0 or 1.
+int KeepaliveOfConnectionTo(int port) {
+  for (int fd = 3; fd < 1024; ++fd) {
+    sockaddr_in peer{};
+    socklen_t length = sizeof peer;
+    if (getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &length) != 0 ||
+        peer.sin_family != AF_INET || ntohs(peer.sin_port) != port) {
+      continue;
+    }
+    int on = 0;
+    length = sizeof on;
+    if (getsockopt(fd, SOL_SOCKET, SO_KEEPALIVE, &on, &length) != 0) return -1;
+    return on != 0 ? 1 : 0;
+  }
+  return -1;
+}
+
+TEST_F(PostgresqlSessionTest, KeepalivesAreOnUnlessTheUriTurnsThemOff) {
+  const int port = std::stoi(Env("KELVADOR_TEST_PG_PORT"));
+  ASSERT_EQ(Connect(user_, password_, uri_), 0);
+  EXPECT_EQ(KeepaliveOfConnectionTo(port), 1);
+  session_.reset();
+  ASSERT_EQ(Connect(user_, password_, uri_ + "?keepalives=0"), 0);
+  EXPECT_EQ(KeepaliveOfConnectionTo(port), 0);
 }
 
 // A statement limit set the way README gives it ends the fetch with -900.
