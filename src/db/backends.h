@@ -15,8 +15,7 @@ namespace kelvador::db {
 // not built return -12154.
 
 // "sqlite:PATH": PATH opened read-only, never created. Login and password unused.
-int ConnectSqlite(const std::string& path, std::unique_ptr<Session>* session,
-                  SessionError* error);
+int ConnectSqlite(const std::string& path, std::unique_ptr<Session>* session, SessionError* error);
 
 // libpq URI ("postgresql://..." or "postgres://..."); login and password are
 // passed as separate connection parameters, never pasted into the URI. Gives
@@ -30,8 +29,7 @@ int ConnectPostgresql(const ConnectRequest& request, std::unique_ptr<Session>* s
 // `is_connection_string`, else a data source name; login and password go in as
 // UID and PWD. The driver is asked to give up logging in after 60 s (-12170).
 int ConnectOdbc(const ConnectRequest& request, const std::string& connection,
-                bool is_connection_string, std::unique_ptr<Session>* session,
-                SessionError* error);
+                bool is_connection_string, std::unique_ptr<Session>* session, SessionError* error);
 
 }  // namespace kelvador::db
 

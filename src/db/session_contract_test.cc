@@ -232,12 +232,12 @@ TEST_P(SessionContractTest, RunTimeErrorEndsTheQueryAndStaysTheEnd) {
 TEST_P(SessionContractTest, ManyRowsArriveInOrderAcrossBatches) {
   for (const int count : {1, 511, 512, 1025, 10001}) {
     std::vector<std::string> items;
-    EXPECT_EQ(
-        FetchFirstItems(*session_,
-                        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " +
-                            std::to_string(count) + ") SELECT i FROM n ORDER BY i",
-                        &items),
-        kNoFurtherRow)
+    EXPECT_EQ(FetchFirstItems(
+                  *session_,
+                  "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " +
+                      std::to_string(count) + ") SELECT i FROM n ORDER BY i",
+                  &items),
+              kNoFurtherRow)
         << count;
     ASSERT_EQ(items.size(), static_cast<std::size_t>(count));
     for (int i = 0; i < count; ++i) ASSERT_EQ(items[i], std::to_string(i + 1)) << count;

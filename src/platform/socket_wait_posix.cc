@@ -17,7 +17,8 @@ int WaitOnSocket(int socket, bool for_write, int timeout_ms) {
     if (result >= 0) return result > 0 ? 1 : 0;
     if (errno != EINTR) return -1;
     if (timeout_ms >= 0) {
-      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+      const auto left =
+          std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
       wait_ms = left.count() > 0 ? static_cast<int>(left.count()) : 0;
     }
   }

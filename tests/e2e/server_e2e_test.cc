@@ -62,7 +62,8 @@ TEST(ServerRoutes, ConnectFailuresReportTheirOracleStatus) {
 TEST(ServerRoutes, SilentServerEndsTheRunWithAConnectTimeout) {
   const SilentListener listener;
   Installation installation;
-  installation.SetSetting("NET8", "postgresql://127.0.0.1:" + std::to_string(listener.port()) + "/x");
+  installation.SetSetting("NET8",
+                          "postgresql://127.0.0.1:" + std::to_string(listener.port()) + "/x");
   installation.SetSetting("LOGIN", "someone");
   installation.SetSetting("PASS", "secret");
   installation.SetSetting("DB_SYSTEM", "TEST");

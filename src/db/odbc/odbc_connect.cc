@@ -109,8 +109,7 @@ std::string OdbcConnectionText(const std::string& connection, const std::string&
 }
 
 int ConnectOdbc(const ConnectRequest& request, const std::string& connection,
-                bool is_connection_string, std::unique_ptr<Session>* session,
-                SessionError* error) {
+                bool is_connection_string, std::unique_ptr<Session>* session, SessionError* error) {
   PrepareOdbcForLeakCheck();
   SQLHENV environment = SQL_NULL_HENV;
   SQLHDBC handle = SQL_NULL_HDBC;

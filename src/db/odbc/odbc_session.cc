@@ -50,9 +50,7 @@ int OdbcSession::ExecuteDirect(const std::string& text) {
   return status;
 }
 
-int OdbcSession::MakeReadOnly() {
-  return ExecuteDirect(kPostgresqlReadOnlySession);
-}
+int OdbcSession::MakeReadOnly() { return ExecuteDirect(kPostgresqlReadOnlySession); }
 
 int OdbcSession::SetCurrentSchema(std::string_view schema) {
   switch (database_) {

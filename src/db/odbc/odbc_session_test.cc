@@ -44,8 +44,8 @@ TEST_F(OdbcConnectTest, UnreachableServicesReportOracleStatuses) {
   for (const auto& c : cases) {
     std::unique_ptr<Session> session;
     SessionError error;
-    EXPECT_EQ(ConnectOdbc({"someone", "secret", c.connection}, c.connection,
-                          c.is_connection_string, &session, &error),
+    EXPECT_EQ(ConnectOdbc({"someone", "secret", c.connection}, c.connection, c.is_connection_string,
+                          &session, &error),
               c.want)
         << c.connection;
     EXPECT_EQ(session, nullptr);
@@ -83,12 +83,13 @@ TEST_F(OdbcConnectTest, SilentServerEndsTheConnectWithATimeout) {
 // A statement limit set in the connection (or data source) the way README
 // gives it for psqlODBC ends the query with -900.
 TEST_F(OdbcConnectTest, StatementTimeoutFromConnSettingsEndsTheQuery) {
-  const std::string connection = "DSN=" + Env("KELVADOR_TEST_PG_DSN") +
-                                 ";ConnSettings={SET statement_timeout=200}";
+  const std::string connection =
+      "DSN=" + Env("KELVADOR_TEST_PG_DSN") + ";ConnSettings={SET statement_timeout=200}";
   std::unique_ptr<Session> session;
-  ASSERT_EQ(ConnectOdbc({Env("KELVADOR_TEST_PG_USER"), Env("KELVADOR_TEST_PG_PASSWORD"), connection},
-                        connection, true, &session, nullptr),
-            0);
+  ASSERT_EQ(
+      ConnectOdbc({Env("KELVADOR_TEST_PG_USER"), Env("KELVADOR_TEST_PG_PASSWORD"), connection},
+                  connection, true, &session, nullptr),
+      0);
   ASSERT_EQ(session->SetCurrentSchema("VTSYSTEM"), 0);
   std::vector<std::string> items;
   EXPECT_EQ(FetchFirstItems(*session, "SELECT art_no FROM article, pg_sleep(10)", &items),

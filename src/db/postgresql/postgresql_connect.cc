@@ -116,7 +116,8 @@ int ConnectPostgresql(const ConnectRequest& request, std::unique_ptr<Session>* s
   if (timeout_seconds < 0) {
     status = ConnectFailure(kServiceNotResolved, error, "", 0,
                             "invalid connect_timeout \"" + timeout_option + "\"");
-  } else if (PQstatus(connection) != CONNECTION_BAD && !PollUntilDone(connection, timeout_seconds)) {
+  } else if (PQstatus(connection) != CONNECTION_BAD &&
+             !PollUntilDone(connection, timeout_seconds)) {
     status = ConnectFailure(kConnectTimeout, error, "", 0,
                             "timeout expired: no answer from the server within " +
                                 std::to_string(timeout_seconds) + " s (connect_timeout)");
@@ -131,7 +132,8 @@ int ConnectPostgresql(const ConnectRequest& request, std::unique_ptr<Session>* s
   }
   PQsetErrorVerbosity(connection, PQERRORS_DEFAULT);
   // Server notices would go to standard error; this part prints nothing.
-  PQsetNoticeProcessor(connection, [](void*, const char*) {}, nullptr);
+  PQsetNoticeProcessor(
+      connection, [](void*, const char*) {}, nullptr);
   *session = std::make_unique<PostgresqlSession>(connection);
   return 0;
 }

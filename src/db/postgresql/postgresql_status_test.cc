@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include "db/postgresql/postgresql_connect.h"
-
 #include "kelvador/status.h"
 
 namespace kelvador::db {
@@ -59,8 +58,8 @@ TEST(ConnectTimeoutSeconds, ReadsTheOptionAsLibpqDoes) {
     const char* value;
     int want;
   } cases[] = {
-      {"", 60},  {"10", 10}, {" 5 ", 5}, {"2", 2},   {"1", 2},
-      {"0", 0},  {"-4", 0},  {"x", -1},  {"3s", -1}, {"99999999999", -1},
+      {"", 60}, {"10", 10}, {" 5 ", 5}, {"2", 2},   {"1", 2},
+      {"0", 0}, {"-4", 0},  {"x", -1},  {"3s", -1}, {"99999999999", -1},
   };
   for (const auto& c : cases) EXPECT_EQ(ConnectTimeoutSeconds(c.value), c.want) << c.value;
 }

@@ -164,8 +164,7 @@ bool ReadsAsDatabase(sqlite3* db) {
 
 }  // namespace
 
-int ConnectSqlite(const std::string& path, std::unique_ptr<Session>* session,
-                  SessionError* error) {
+int ConnectSqlite(const std::string& path, std::unique_ptr<Session>* session, SessionError* error) {
   // Only regular files (or links to them): a directory, a FIFO or a device is
   // no database, and reading a FIFO would block the run.
   struct stat file_status;
