@@ -7,8 +7,10 @@
 #include <malloc.h>
 #endif
 
+#include <algorithm>
 #include <charconv>
 #include <chrono>
+#include <climits>
 #include <memory>
 #include <string>
 
@@ -60,12 +62,13 @@ bool PollUntilDone(PGconn* connection, int timeout_seconds) {
       const auto left =
           std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
       if (left <= 0) return false;
-      wait_ms = static_cast<int>(left);
+      // A limit of many days would not fit one wait; the loop waits again.
+      wait_ms = static_cast<int>(std::min<long long>(left, INT_MAX));
     }
     const int socket = PQsocket(connection);
     if (socket < 0) break;
     const int ready = WaitOnSocket(socket, polling == PGRES_POLLING_WRITING, wait_ms);
-    if (ready == 0) return false;
+    if (ready == 0) continue;  // the time left is checked again above
     if (ready < 0) break;
     polling = PQconnectPoll(connection);
   }
