@@ -11,9 +11,10 @@
 
 #include "db/backends.h"
 #include "db/session.h"
-#include "db/session_test_support.h"
 #include "kelvador/row_slots.h"
 #include "kelvador/status.h"
+#include "support/requirements.h"
+#include "support/session_test_support.h"
 
 namespace kelvador::db {
 namespace {
@@ -48,8 +49,9 @@ class SessionContractTest : public ::testing::TestWithParam<Route> {
     const Route& route = GetParam();
     const std::string name = Env(route.variable);
     if (name.empty() || (route.backend == Backend::kOdbc && Env("ODBCINI").empty())) {
-      SkipOrFailWithout(std::string("test servers (") + route.variable + ")");
-      return;
+      KELVADOR_SKIP_OR_FAIL_IN_CI("no " << route.variable
+                                        << ": run `source scripts/test-servers.sh; "
+                                           "start_test_servers`");
     }
     if (route.server) {
       login_ = Env("KELVADOR_TEST_PG_USER");

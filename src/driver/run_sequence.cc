@@ -1,17 +1,21 @@
 #include "driver/run_sequence.h"
 
 #include <cstdio>
+#include <cstdlib>
+#include <string>
 
 #include "db/kelvador_sql.h"
 #include "db/sqlhlp.h"
 #include "definition/definition_reader.h"
 #include "driver/arguments.h"
+#include "driver/progress_line.h"
 #include "kelvador/run_state.h"
 #include "kelvador/status.h"
 #include "platform/file_lookup.h"
 #include "platform/paths.h"
+#include "platform/temp_files.h"
 #include "records/download_writer.h"
-#include "records/progress_line.h"
+#include "records/memory_budget.h"
 #include "records/record_builder.h"
 #include "records/record_list.h"
 #include "settings/settings_file.h"
@@ -32,17 +36,31 @@ void ReadSystemSettings(SystemSettings* settings) {
   settings->db_system = ReadSystemSetting("", "DB_SYSTEM", 0, file_name);
 }
 
+// The settings the environment gives the run, read once here.
+void ReadRunOptions(RunOptions* options) {
+  const char* budget = std::getenv(kMemoryBudgetVariable);
+  options->memory_budget = budget != nullptr ? MemoryBudgetFromText(budget) : 0;
+  options->system_temp_folder = SystemTempFolder();
+}
+
+// Everything the run prints once rows are fetched goes through here: the
+// progress line is cleared first, so that a message never lands inside it when
+// standard output and standard error reach the same terminal.
+void Print(ProgressLine* progress_line, const std::string& text) {
+  if (progress_line != nullptr) progress_line->Finish();
+  std::fwrite(text.data(), 1, text.size(), stdout);
+}
+
 // Fetches every row, turning each into a record, until 1403 or an error.
-void FetchAllRows(RunState& run) {
+void FetchAllRows(RunState& run, db::Session& session, ProgressLine* progress_line) {
   const RecordShape shape(run.layout);
   run.record_buffer.resize(shape.length());
   for (;;) {
     run.row_slots.Clear();
-    run.last_status = FetchRow(*run.session, run.row_slots);
+    run.last_status = FetchRow(session, run.row_slots);
     if (run.last_status != 0) {
       if (run.last_status != kNoFurtherRow) {
-        if (run.progress) run.progress->Finish();
-        std::printf("Fehler Lesen in Leseschleife %d", run.last_status);
+        Print(progress_line, "Fehler Lesen in Leseschleife " + std::to_string(run.last_status));
       }
       return;
     }
@@ -53,20 +71,39 @@ void FetchAllRows(RunState& run) {
   }
 }
 
-}  // namespace
+// Writes the records to the download file and prints how that went.
+// Returns 0, or -1 when the file could not be opened or written.
+int WriteRecords(RunState& run, ProgressLine* progress_line) {
+  const bool debug = run.arguments.debug_flag != 0;
+  if (debug) Print(progress_line, "Str WriteFile\n");
+  // What was printed comes before records written to the same terminal or pipe.
+  std::fflush(stdout);
+  const int written = WriteFile(run);
+  if (written == kOutputNotOpened) {
+    Print(progress_line, "Ausgabedatei konnte nicht geoeffnet \n");
+    return -1;
+  }
+  if (written != 0) {
+    Print(progress_line, "Ausgabedatei konnte nicht geschrieben werden \n");
+    return -1;
+  }
+  if (debug) Print(progress_line, "End WriteFile\n");
+  return 0;
+}
 
-RunState::RunState() = default;
-RunState::~RunState() = default;
+}  // namespace
 
 int RunExtraction(int argc, char** argv) {
   RunState run;
   run.last_status = ParseArguments(argc, argv, &run.arguments);
   if (run.last_status != 0) return run.last_status;
 
+  ReadRunOptions(&run.options);
   ReadSystemSettings(&run.settings);
 
-  run.last_status = dbConnect(run.settings.login, run.settings.pass, run.settings.net8,
-                              kSchemaName, &run.session);
+  std::unique_ptr<db::Session> session;
+  run.last_status =
+      dbConnect(run.settings.login, run.settings.pass, run.settings.net8, kSchemaName, &session);
   if (run.last_status != 0) {
     std::printf("dbConnect_Status: %d\n", run.last_status);
     return kExitOk;
@@ -77,23 +114,24 @@ int RunExtraction(int argc, char** argv) {
   if (run.last_status != 0) return run.last_status;
 
   run.record_count = 0;
-  run.progress = ProgressLine::ForStandardError();
+  const std::unique_ptr<ProgressLine> progress_line = ProgressLine::ForStandardError();
+  run.progress = progress_line.get();
   const std::string statement = run.statement;
-  run.last_status = OpenQuery(*run.session, statement);
+  run.last_status = OpenQuery(*session, statement);
   if (run.last_status == 0) {
-    FetchAllRows(run);
-    run.last_status = CloseQuery(*run.session);
+    FetchAllRows(run, *session, progress_line.get());
+    run.last_status = CloseQuery(*session);
   } else {
-    std::printf("OpenQuery_Status: %d\n", run.last_status);
+    Print(progress_line.get(), "OpenQuery_Status: " + std::to_string(run.last_status) + "\n");
   }
 
   if (run.record_count != 0) {
-    run.last_status = WriteFile(run);
+    run.last_status = WriteRecords(run, progress_line.get());
     if (run.last_status != 0) run.record_count = 0;
   }
-  if (run.progress) run.progress->Finish();
-  std::printf("%i Saetze kopiert in Datei %s \n", run.record_count,
-              run.arguments.target_file_name.c_str());
+  Print(progress_line.get(), std::to_string(run.record_count) + " Saetze kopiert in Datei " +
+                                 run.arguments.target_file_name + " \n");
+  run.progress = nullptr;
   FreeRecords(run);
   return kExitOk;
 }

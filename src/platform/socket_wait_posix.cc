@@ -8,6 +8,7 @@
 namespace kelvador {
 
 int WaitOnSocket(int socket, bool for_write, int timeout_ms) {
+  if (socket < 0) return -1;
   using Clock = std::chrono::steady_clock;
   const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(timeout_ms);
   pollfd entry{socket, static_cast<short>(for_write ? POLLOUT : POLLIN), 0};

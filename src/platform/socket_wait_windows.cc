@@ -1,3 +1,4 @@
+// Windows sockets are SOCKET handles; libpq hands them out as int.
 #include <winsock2.h>
 
 #include "platform/socket_wait.h"
@@ -5,6 +6,7 @@
 namespace kelvador {
 
 int WaitOnSocket(int socket, bool for_write, int timeout_ms) {
+  if (socket < 0) return -1;
   WSAPOLLFD entry{};
   entry.fd = static_cast<SOCKET>(socket);
   entry.events = for_write ? POLLWRNORM : POLLRDNORM;

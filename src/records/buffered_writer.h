@@ -7,7 +7,7 @@
 #include <cstring>
 #include <thread>
 
-#include "records/mapped_buffer.h"
+#include "platform/mapped_buffer.h"
 
 namespace kelvador {
 

@@ -11,8 +11,9 @@
 #include <utility>
 #include <vector>
 
+#include "platform/file_replace.h"
+#include "platform/secret_input.h"
 #include "settings/settings_file.h"
-#include "settings/settings_tool_platform.h"
 #include "settings/value_cipher.h"
 
 namespace kelvador {

@@ -2,11 +2,11 @@
 // download file, standard output and the exit status, byte for byte.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <string>
 
 #include "support/installation.h"
+#include "support/requirements.h"
 #include "support/routes.h"
 
 namespace kelvador::testing {
@@ -52,11 +52,7 @@ class Extraction : public ::testing::TestWithParam<std::string> {
   void SetUp() override {
     route_ = MakeRoute(GetParam());
     const std::string unavailable = route_->Unavailable();
-    if (!unavailable.empty()) {
-      const char* ci = std::getenv("CI");
-      if (ci != nullptr && std::string(ci) == "true") FAIL() << "CI=true but " << unavailable;
-      GTEST_SKIP() << unavailable;
-    }
+    if (!unavailable.empty()) KELVADOR_SKIP_OR_FAIL_IN_CI(unavailable);
   }
 
   // Fills the database and writes the definition file with the given sections.
@@ -156,8 +152,9 @@ TEST_P(Extraction, FailuresAreReportedInTheSummaryWithExitStatusZero) {
       {"target folder missing", kItemsQuery, "missing/out.txt",
        "Ausgabedatei konnte nicht geoeffnet \n0 Saetze kopiert in Datei missing/out.txt \n", ""},
       {"item over 100 characters after two rows",
-       "SQL001=SELECT CASE WHEN ID = 3 THEN NAME || '" + long_item + "' ELSE NAME END,\n"
-       "SQL002=AMOUNT, NOTE, CODE FROM ITEMS WHERE TERM = 'T1' ORDER BY ID\n",
+       "SQL001=SELECT CASE WHEN ID = 3 THEN NAME || '" + long_item +
+           "' ELSE NAME END,\n"
+           "SQL002=AMOUNT, NOTE, CODE FROM ITEMS WHERE TERM = 'T1' ORDER BY ID\n",
        "out.txt", "Fehler Lesen in Leseschleife -14062 Saetze kopiert in Datei out.txt \n",
        "Alpha   00-12      a2 Zeta    00042note az1 "},
   };

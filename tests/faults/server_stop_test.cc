@@ -3,7 +3,8 @@
 // write the rows it had, and end normally. The session is ended through
 // pg_terminate_backend, so that the server shared with the other tests keeps
 // running; the test has a login role of its own to find its session by.
-// Needs the servers of scripts/test-servers.sh; skipped without them.
+// Needs the servers of scripts/test-servers.sh; skipped without them (failed
+// under CI=true).
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -17,6 +18,7 @@
 
 #include "faults/fault_support.h"
 #include "support/installation.h"
+#include "support/requirements.h"
 
 namespace kelvador::testing {
 namespace {
@@ -40,8 +42,7 @@ std::string Superuser(const std::string& sql) {
 
 TEST(ServerStop, TheSessionEndsInTheMiddleOfTheFetch) {
   if (Env("KELVADOR_TEST_PG_URI").empty()) {
-    if (Env("CI") == "true") FAIL() << "CI=true but no PostgreSQL test server";
-    GTEST_SKIP() << "no PostgreSQL test server (source scripts/test-servers.sh)";
+    KELVADOR_SKIP_OR_FAIL_IN_CI("no PostgreSQL test server (source scripts/test-servers.sh)");
   }
   const std::string role = "kelvador_fault_" + std::to_string(::getpid());
   const std::string password = "pw-" + std::to_string(::getpid()) + "-fault";

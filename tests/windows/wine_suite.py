@@ -323,14 +323,9 @@ class Suite:
         # Nothing past the argument checks is needed: no settings, no database.
         self.both("no arguments: banner, count message, usage, status 1", [],
                   expect_status=1)
-        _, (status, out) = self.both("three arguments: status 1", ["S", "T", "out.txt"],
-                                     expect_status=1)
-        tail = crlf(b"Falsche Anzahl Parameter\n\n" + USAGE)
-        if not out.endswith(tail):
-            self.check("usage text byte for byte (Windows console, CR LF)",
-                       [f"output ends {show(out[-len(tail):])}"])
-        else:
-            self.check("usage text byte for byte (Windows console, CR LF)", [])
+        self.both("three arguments: usage text, status 1", ["S", "T", "out.txt"],
+                  expect_status=1,
+                  expect_in_out=b"Falsche Anzahl Parameter\n\n" + USAGE)
         for flag in ("2", "01", "1 ", "x", ""):
             self.both(f"replace flag {flag!r}: status 2", ["S", "T", "out.txt", flag],
                       expect_status=2, expect_in_out=b"Falsches ReplaceFlag, erlaubt: '0' oder '1'\n")
@@ -366,11 +361,9 @@ class Suite:
         self.both("NET8 of 42 characters is not taken: -12154", ["S", "T", "out.txt", "1"],
                   settings=self.dsn_settings("D" * 42), expect_status=0,
                   expect_out=b"dbConnect_Status: -12154\n")
-        _, (status, out) = self.both("unknown data source name: the same connect status",
-                                     ["S", "T", "out.txt", "1"],
-                                     settings=self.dsn_settings("NO_SUCH_DSN"), expect_status=0)
-        self.check("unknown data source name is a failed connect",
-                   [] if out.startswith(b"dbConnect_Status: -") else [f"output {show(out)}"])
+        self.both("unknown data source name: the same connect status",
+                  ["S", "T", "out.txt", "1"], settings=self.dsn_settings("NO_SUCH_DSN"),
+                  expect_status=0, expect_in_out=b"dbConnect_Status: -")
 
     def extraction(self):
         print("== extraction through ODBC to SQLite")

@@ -1,7 +1,7 @@
 #include "db/odbc/odbc_session.h"
 
 #include "db/odbc/odbc_diagnostic.h"
-#include "db/postgresql/postgresql_sql.h"
+#include "db/postgresql_sql.h"
 #include "kelvador/status.h"
 
 namespace kelvador::db {
@@ -70,9 +70,9 @@ int OdbcSession::SetPostgresqlSearchPath(std::string_view schema) {
   std::string name = PostgresqlSchemaName(schema);
   if (const int status = AllocateStatement(); status != 0) return status;
   SQLLEN name_length = static_cast<SQLLEN>(name.size());
-  SQLRETURN result = SQLBindParameter(
-      statement_, 1, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_VARCHAR, name.size() + 1, 0,
-      const_cast<char*>(name.c_str()), name_length, &name_length);
+  SQLRETURN result =
+      SQLBindParameter(statement_, 1, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_VARCHAR, name.size() + 1, 0,
+                       const_cast<char*>(name.c_str()), name_length, &name_length);
   if (SQL_SUCCEEDED(result)) {
     result = SQLExecDirect(statement_, Text(PostgresqlSetSchemaQuery("?")), SQL_NTS);
   }
@@ -112,14 +112,16 @@ int OdbcSession::OpenQuery(const std::string& statement, int* item_count) {
   bool bound =
       SQL_SUCCEEDED(SQLSetStmtAttr(statement_, SQL_ATTR_ROW_BIND_TYPE,
                                    reinterpret_cast<SQLPOINTER>(SQL_BIND_BY_COLUMN), 0)) &&
-      SQL_SUCCEEDED(SQLSetStmtAttr(statement_, SQL_ATTR_ROW_ARRAY_SIZE,
-                                   reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(kRowsPerFetch)), 0)) &&
+      SQL_SUCCEEDED(
+          SQLSetStmtAttr(statement_, SQL_ATTR_ROW_ARRAY_SIZE,
+                         reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(kRowsPerFetch)), 0)) &&
       SQL_SUCCEEDED(SQLSetStmtAttr(statement_, SQL_ATTR_ROW_STATUS_PTR, row_statuses_.data(), 0)) &&
       SQL_SUCCEEDED(SQLSetStmtAttr(statement_, SQL_ATTR_ROWS_FETCHED_PTR, &rows_fetched_, 0));
   for (int i = 0; bound && i < columns; ++i) {
-    bound = SQL_SUCCEEDED(SQLBindCol(statement_, static_cast<SQLUSMALLINT>(i + 1), SQL_C_CHAR,
-                                     &text_[static_cast<std::size_t>(i) * kRowsPerFetch * kBufferSize],
-                                     kBufferSize, &lengths_[static_cast<std::size_t>(i) * kRowsPerFetch]));
+    bound = SQL_SUCCEEDED(
+        SQLBindCol(statement_, static_cast<SQLUSMALLINT>(i + 1), SQL_C_CHAR,
+                   &text_[static_cast<std::size_t>(i) * kRowsPerFetch * kBufferSize], kBufferSize,
+                   &lengths_[static_cast<std::size_t>(i) * kRowsPerFetch]));
   }
   if (!bound || !SQL_SUCCEEDED(SQLExecute(statement_))) {
     const int status = StatementStatus();

@@ -10,8 +10,9 @@
 #include <vector>
 
 #include "db/backends.h"
-#include "db/session_test_support.h"
 #include "kelvador/status.h"
+#include "support/requirements.h"
+#include "support/session_test_support.h"
 #include "support/silent_listener.h"
 
 namespace kelvador::db {
@@ -21,7 +22,8 @@ class OdbcConnectTest : public ::testing::Test {
  protected:
   void SetUp() override {
     if (Env("ODBCINI").empty() || Env("KELVADOR_TEST_PG_PORT").empty()) {
-      SkipOrFailWithout("ODBC test data sources");
+      KELVADOR_SKIP_OR_FAIL_IN_CI(
+          "no test data sources: run `source scripts/test-servers.sh; start_test_servers`");
     }
   }
 };
@@ -38,7 +40,8 @@ TEST_F(OdbcConnectTest, UnreachableServicesReportOracleStatuses) {
       {"Driver={No Such Driver};Database=x", true, kServiceNotResolved},
       {driver + "Servername=nohost.invalid;Port=5432;Database=x", true, kServiceNotResolved},
       {driver + "Servername=127.0.0.1;Port=1;Database=x", true, kNoListener},
-      {"Driver=" + Env("KELVADOR_TEST_ODBC_SQLITE_DRIVER") + ";Database=/nonexistent/x.db;NoCreat=1",
+      {"Driver=" + Env("KELVADOR_TEST_ODBC_SQLITE_DRIVER") +
+           ";Database=/nonexistent/x.db;NoCreat=1",
        true, kServiceNotResolved},
   };
   for (const auto& c : cases) {

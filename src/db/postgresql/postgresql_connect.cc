@@ -3,9 +3,6 @@
 #include "db/postgresql/postgresql_connect.h"
 
 #include <libpq-fe.h>
-#if defined(__GLIBC__)
-#include <malloc.h>
-#endif
 
 #include <algorithm>
 #include <charconv>
@@ -22,16 +19,6 @@
 
 namespace kelvador::db {
 namespace {
-
-// Every block of rows is a result of many small allocations that is freed
-// whole before the next one arrives. glibc would hand the top of its heap back
-// to the system after each block and take it again for the next: thousands of
-// system calls per million rows. Keeping up to 64 MiB of freed heap avoids it.
-void KeepFreedHeapBetweenBlocks() {
-#if defined(__GLIBC__)
-  mallopt(M_TRIM_THRESHOLD, 64 << 20);
-#endif
-}
 
 // The value libpq settled on for `keyword` on this connection, after the URI,
 // the service file, the environment and its defaults; empty when unset.
@@ -90,7 +77,6 @@ int ConnectTimeoutSeconds(std::string_view value) {
 
 int ConnectPostgresql(const ConnectRequest& request, std::unique_ptr<Session>* session,
                       SessionError* error) {
-  KeepFreedHeapBetweenBlocks();
   // The service text is expanded as a URI after the keepalive setting, so the
   // URI may turn keepalives off; the login and password given separately come
   // after it and take precedence over any user or password inside it.

@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "db/postgresql/postgresql_sql.h"
 #include "db/postgresql/postgresql_status.h"
+#include "db/postgresql_sql.h"
 #include "kelvador/status.h"
 
 namespace kelvador::db {
@@ -34,8 +34,8 @@ int PostgresqlSession::SetCurrentSchema(std::string_view schema) {
   // name travels as a parameter and is quoted by the server.
   const std::string name = PostgresqlSchemaName(schema);
   const char* values[] = {name.c_str()};
-  PGresult* result = PQexecParams(connection_, PostgresqlSetSchemaQuery("$1").c_str(), 1,
-                                  nullptr, values, nullptr, nullptr, 0);
+  PGresult* result = PQexecParams(connection_, PostgresqlSetSchemaQuery("$1").c_str(), 1, nullptr,
+                                  values, nullptr, nullptr, 0);
   int status = 0;
   if (PQresultStatus(result) != PGRES_TUPLES_OK) {
     status = FailWith(result);
@@ -83,10 +83,9 @@ int PostgresqlSession::OpenQuery(const std::string& statement, int* item_count) 
 
   // The rows stream in one at a time as the server sends them: nothing waits
   // for a whole block, and memory holds one row whatever the result's size.
-  if (status == 0 &&
-      (PQsendQueryParams(connection_, statement.c_str(), 0, nullptr, nullptr, nullptr, nullptr,
-                         0) != 1 ||
-       PQsetSingleRowMode(connection_) != 1)) {
+  if (status == 0 && (PQsendQueryParams(connection_, statement.c_str(), 0, nullptr, nullptr,
+                                        nullptr, nullptr, 0) != 1 ||
+                      PQsetSingleRowMode(connection_) != 1)) {
     status = Fail(kInvalidSqlStatement, "", 0, PQerrorMessage(connection_));
   }
   if (status != 0) {

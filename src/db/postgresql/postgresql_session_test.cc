@@ -19,8 +19,9 @@
 
 #include "db/backends.h"
 #include "db/postgresql/postgresql_connect.h"
-#include "db/session_test_support.h"
 #include "kelvador/status.h"
+#include "support/requirements.h"
+#include "support/session_test_support.h"
 #include "support/silent_listener.h"
 
 namespace kelvador::db {
@@ -32,7 +33,10 @@ class PostgresqlSessionTest : public ::testing::Test {
     uri_ = Env("KELVADOR_TEST_PG_URI");
     user_ = Env("KELVADOR_TEST_PG_USER");
     password_ = Env("KELVADOR_TEST_PG_PASSWORD");
-    if (uri_.empty() || user_.empty()) SkipOrFailWithout("PostgreSQL test server");
+    if (uri_.empty() || user_.empty()) {
+      KELVADOR_SKIP_OR_FAIL_IN_CI(
+          "no test server: run `source scripts/test-servers.sh; start_test_servers`");
+    }
   }
 
   int Connect(const std::string& login, const std::string& password, const std::string& service) {
@@ -51,8 +55,8 @@ class PostgresqlSessionTest : public ::testing::Test {
   // and returns the first value of its result.
   static std::string AdminQuery(const std::string& sql) {
     const std::string conninfo = "host=" + Env("KELVADOR_TEST_PG_SOCKET_DIR") +
-                                 " port=" + Env("KELVADOR_TEST_PG_PORT") + " user=postgres dbname=" +
-                                 Env("KELVADOR_TEST_PG_DATABASE");
+                                 " port=" + Env("KELVADOR_TEST_PG_PORT") +
+                                 " user=postgres dbname=" + Env("KELVADOR_TEST_PG_DATABASE");
     PGconn* connection = PQconnectdb(conninfo.c_str());
     EXPECT_EQ(PQstatus(connection), CONNECTION_OK) << PQerrorMessage(connection);
     PGresult* result = PQexec(connection, sql.c_str());
