@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "kelvador/version.h"
 #include "settings/settings_file.h"
 #include "settings/settings_tool_platform.h"
 #include "settings/value_cipher.h"
@@ -38,6 +39,7 @@ constexpr char kUsage[] =
     "                        (the value of PASS as ********)\n"
     "  encrypt [VALUE]       print the enciphered value as hexadecimal text\n"
     "  --help                show this text\n"
+    "  --version             show the version\n"
     "\n"
     "Keys read by kelvador: NET8, LOGIN, PASS, DB_SYSTEM.\n";
 
@@ -284,6 +286,10 @@ int RunSettingsTool(int argc, char** argv) {
   const std::string& command = words[0];
   if (command == "--help" || command == "-h" || command == "help") {
     std::fputs(kUsage, stdout);
+    return kExitDone;
+  }
+  if (command == "--version") {
+    std::printf("kelvador-settings %s\n", KELVADOR_VERSION);
     return kExitDone;
   }
   if (command == "set") return RunSet(words);
