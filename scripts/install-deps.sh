@@ -1,15 +1,21 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the project builds and tests with, when missing.
-# Usage: scripts/install-deps.sh [build|test]   (default: test, which is everything)
+# Usage: scripts/install-deps.sh [build|package|test]   (default: test, which is everything)
+#   build: what building the programs and their manual pages needs;
+#   package: that and what building, checking and installing the Debian package needs.
 set -euo pipefail
 
-build_packages=(cmake make g++ pkg-config libsqlite3-dev libpq-dev unixodbc-dev sqlite3)
+build_packages=(cmake make g++ pkg-config libsqlite3-dev libpq-dev unixodbc-dev sqlite3 scdoc)
+package_packages=(debhelper dpkg-dev fakeroot lintian devscripts man-db groff-base systemd zip)
 test_packages=(libgtest-dev libgmock-dev libbenchmark-dev nettle-dev
   postgresql postgresql-client odbc-postgresql libsqliteodbc unixodbc
   clang libclang-rt-14-dev time hyperfine util-linux)
 
 wanted=("${build_packages[@]}")
-[[ "${1:-test}" == test ]] && wanted+=("${test_packages[@]}")
+case "${1:-test}" in
+  package) wanted+=("${package_packages[@]}") ;;
+  test) wanted+=("${package_packages[@]}" "${test_packages[@]}") ;;
+esac
 
 missing=()
 for package in "${wanted[@]}"; do

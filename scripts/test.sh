@@ -35,3 +35,4 @@ echo "== fuzzing every input reader, ${KELVADOR_FUZZ_SECONDS:-30} s each"
 scripts/fuzz.sh "${KELVADOR_FUZZ_SECONDS:-30}"
 echo "== the Windows build under Wine"
 scripts/wine-tests.sh
+scripts/package-test.sh  # the Debian package: built from a copy, checked, installed, run, removed
