@@ -1,18 +1,37 @@
 #!/usr/bin/env bash
 # Cross-builds KELVADOR.EXE (and the companion kelvador-settings.exe) for 32-bit
-# Windows into build-windows/bin with mingw-w64 (the CMake preset "windows").
-# Installs the cross compiler when missing.
+# Windows into build-windows/bin with mingw-w64 (the CMake preset "windows"),
+# each with a version resource, and packs them with the README into
+# build-windows/kelvador-VERSION-win32.zip. Installs the cross compiler and zip
+# when missing.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-if ! command -v i686-w64-mingw32-g++-posix >/dev/null; then
-  echo "installing: g++-mingw-w64-i686"
+missing=()
+command -v i686-w64-mingw32-g++-posix >/dev/null || missing+=(g++-mingw-w64-i686)
+command -v zip >/dev/null || missing+=(zip)
+if ((${#missing[@]})); then
+  echo "installing: ${missing[*]}"
   SUDO=""; [[ $(id -u) -ne 0 ]] && SUDO=sudo
   $SUDO apt-get update -qq
   DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends \
-    g++-mingw-w64-i686 >/dev/null
+    "${missing[@]}" >/dev/null
 fi
 
 cmake --preset windows >/dev/null
 cmake --build --preset windows -j"$(nproc)"
-echo "built: $PWD/build-windows/bin/KELVADOR.EXE and kelvador-settings.exe"
+
+# The zip: the programs and the README, flat, as they are copied onto a server.
+version=$(sed -n 's/^#define KELVADOR_VERSION "\(.*\)"$/\1/p' build-windows/generated/kelvador/version.h)
+zip_file=$PWD/build-windows/kelvador-$version-win32.zip
+programs=(KELVADOR.EXE kelvador-settings.exe)
+[[ -f build-windows/bin/kelvador-check.exe ]] && programs+=(kelvador-check.exe)
+for program in "${programs[@]}"; do
+  resource=$(strings -el -n 3 "build-windows/bin/$program")
+  grep -qx "$program" <<<"$resource" && grep -qx "$version" <<<"$resource" ||
+    { echo "$program carries no version resource for $version" >&2; exit 1; }
+done
+rm -f "$zip_file"
+(cd build-windows/bin && zip -q -X "$zip_file" "${programs[@]}")
+zip -q -X -j "$zip_file" README.md
+echo "built: $PWD/build-windows/bin/{$(IFS=,; echo "${programs[*]}")} and $zip_file"
