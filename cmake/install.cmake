@@ -21,10 +21,16 @@ if(WIN32)
   return()  # the Windows programs travel in a zip (scripts/windows-build.sh)
 endif()
 
-# Manual pages, written in scdoc.
-option(KELVADOR_MANPAGES "Build and install the manual pages (needs scdoc)" ON)
+# Manual pages, written in scdoc. AUTO builds them when scdoc is there; ON
+# (the Debian package) insists on them.
+set(KELVADOR_MANPAGES AUTO CACHE STRING "Build and install the manual pages with scdoc: AUTO, ON or OFF")
+set_property(CACHE KELVADOR_MANPAGES PROPERTY STRINGS AUTO ON OFF)
 if(KELVADOR_MANPAGES)
   find_program(KELVADOR_SCDOC scdoc)
+endif()
+if(KELVADOR_MANPAGES STREQUAL "AUTO" AND NOT KELVADOR_SCDOC)
+  message(STATUS "scdoc not found: the manual pages are not built (scripts/install-deps.sh build)")
+elseif(KELVADOR_MANPAGES)
   if(NOT KELVADOR_SCDOC)
     message(FATAL_ERROR "scdoc builds the manual pages: install it (scripts/install-deps.sh build) "
                         "or configure with -DKELVADOR_MANPAGES=OFF")

@@ -98,6 +98,12 @@ for program in kelvador-settings kelvador-check; do
 done
 
 echo "== manual pages"
+# Every source, also of a page whose program this tree does not build yet...
+for source_page in man/*.scd; do
+  warnings=$( (scdoc <"$source_page" | groff -ww -z -man) 2>&1)
+  [[ -z $warnings ]] || fail "$source_page: $warnings"
+done
+# ...and every page the package installs, as man shows it.
 pages=$(dpkg -L kelvador | grep '^/usr/share/man/man[0-9]/.*\.[0-9]\.gz$' || true)
 for page in kelvador.1 kelvador-settings.1 kelvador-definition.5 kelvador-settings.5; do
   grep -q "/$page.gz\$" <<<"$pages" || fail "manual page $page is not installed"
