@@ -11,10 +11,8 @@ set(kelvador_program_descriptions
   "Checks an extraction's settings, definition and statement without running it")
 
 foreach(program description IN ZIP_LISTS kelvador_programs kelvador_program_descriptions)
-  if(TARGET ${program})
-    kelvador_version_resource(${program} "${description}")
-    install(TARGETS ${program} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-  endif()
+  kelvador_version_resource(${program} "${description}")
+  install(TARGETS ${program} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 endforeach()
 
 if(WIN32)
@@ -35,10 +33,8 @@ elseif(KELVADOR_MANPAGES)
     message(FATAL_ERROR "scdoc builds the manual pages: install it (scripts/install-deps.sh build) "
                         "or configure with -DKELVADOR_MANPAGES=OFF")
   endif()
-  set(pages kelvador.1 kelvador-settings.1 kelvador-definition.5 kelvador-settings.5)
-  if(TARGET kelvador-check)
-    list(APPEND pages kelvador-check.1)
-  endif()
+  set(pages kelvador.1 kelvador-settings.1 kelvador-check.1 kelvador-definition.5
+            kelvador-settings.5)
   set(built_pages)
   foreach(page IN LISTS pages)
     set(source ${PROJECT_SOURCE_DIR}/man/${page}.scd)
@@ -59,10 +55,8 @@ endif()
 # Bash completion: one script serves the three commands; bash-completion
 # loads it by the name of the command being completed.
 foreach(program IN LISTS kelvador_programs)
-  if(TARGET ${program})
-    install(FILES ${PROJECT_SOURCE_DIR}/completion/kelvador.bash
-            DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions RENAME ${program})
-  endif()
+  install(FILES ${PROJECT_SOURCE_DIR}/completion/kelvador.bash
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions RENAME ${program})
 endforeach()
 
 # Documentation: the README, the demo installation and the recipes, which are

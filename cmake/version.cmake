@@ -1,11 +1,9 @@
 # The one version of the programs: the project's VERSION. Generates
-# kelvador/version.h in the build tree (reached through the interface library
-# kelvador_version) and, for the Windows build, a version resource per program.
+# kelvador/version.h in the build tree (on kelvador_types' include path) and,
+# for the Windows build, a version resource per program.
 
 configure_file(${CMAKE_CURRENT_LIST_DIR}/version.h.in
                ${CMAKE_BINARY_DIR}/generated/kelvador/version.h @ONLY)
-add_library(kelvador_version INTERFACE)
-target_include_directories(kelvador_version INTERFACE ${CMAKE_BINARY_DIR}/generated)
 
 if(WIN32)
   enable_language(RC)

@@ -12,6 +12,7 @@
 #include <string>
 #include <string_view>
 
+#include "kelvador/decimal_value.h"
 #include "kelvador/row_slots.h"
 #include "kelvador/run_state.h"
 #include "records/record_builder.h"
@@ -24,20 +25,6 @@ std::string_view TakeField(std::string_view* line, char separator) {
   const std::string_view field = line->substr(0, end);
   line->remove_prefix(end == std::string_view::npos ? line->size() : end + 1);
   return field;
-}
-
-// The first three characters of `text` as a number: leading blanks, a sign,
-// digits up to the first non-digit.
-std::int32_t WidthValue(std::string_view text) {
-  text = text.substr(0, 3);
-  std::size_t at = 0;
-  while (at < text.size() && text[at] == ' ') ++at;
-  bool negative = false;
-  if (at < text.size() && (text[at] == '+' || text[at] == '-')) negative = text[at++] == '-';
-  std::int32_t value = 0;
-  for (; at < text.size() && text[at] >= '0' && text[at] <= '9'; ++at)
-    value = value * 10 + text[at] - '0';
-  return negative ? -value : value;
 }
 
 }  // namespace
@@ -53,7 +40,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     spec.name = TakeField(&line, '|');
     spec.format = TakeField(&line, '|');
     const std::string_view width = TakeField(&line, '|');
-    spec.width = WidthValue(width);
+    spec.width = kelvador::DecimalValue(width.substr(0, 3));
     row.Set(column, line.data(), line.size());
   }
 

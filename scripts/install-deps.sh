@@ -5,16 +5,26 @@
 #   package: that and what building, checking and installing the Debian package needs.
 set -euo pipefail
 
-build_packages=(cmake make g++ pkg-config libsqlite3-dev libpq-dev unixodbc-dev sqlite3 scdoc)
+build_packages=(cmake make g++ pkg-config libsqlite3-dev libpq-dev unixodbc-dev sqlite3
+  nlohmann-json3-dev scdoc)
+# nlohmann-json3-dev: the status file, also in the Windows build. scdoc: the
+# manual pages. libgmock-dev: GoogleTest's CMake package refers to its files.
+# clang: the fuzz targets. time: bench/run.sh. util-linux: flock in the Wine
+# test runner. python3: the include check and the Wine suite.
 package_packages=(debhelper dpkg-dev fakeroot lintian devscripts man-db groff-base systemd zip)
 test_packages=(libgtest-dev libgmock-dev libbenchmark-dev nettle-dev
   postgresql postgresql-client odbc-postgresql libsqliteodbc unixodbc
-  clang libclang-rt-14-dev time hyperfine util-linux)
+  clang libclang-rt-14-dev time util-linux python3)
+# The Windows build and its tests: the cross compiler, GoogleTest's sources for
+# it, Wine to run the programs and the 32-bit SQLite ODBC driver Wine's odbc32
+# reaches through unixODBC.
+windows_packages=(g++-mingw-w64-i686 googletest wine wine32:i386 libsqliteodbc:i386
+  unixodbc:i386 odbcinst)
 
 wanted=("${build_packages[@]}")
 case "${1:-test}" in
   package) wanted+=("${package_packages[@]}") ;;
-  test) wanted+=("${package_packages[@]}" "${test_packages[@]}") ;;
+  test) wanted+=("${package_packages[@]}" "${test_packages[@]}" "${windows_packages[@]}") ;;
 esac
 
 missing=()
@@ -25,6 +35,9 @@ done
 if ((${#missing[@]})); then
   echo "installing: ${missing[*]}"
   SUDO=""; [[ $(id -u) -ne 0 ]] && SUDO=sudo
+  if [[ " ${missing[*]}" == *:i386* ]] && ! dpkg --print-foreign-architectures | grep -qx i386; then
+    $SUDO dpkg --add-architecture i386
+  fi
   $SUDO apt-get update -qq
   DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
 fi

@@ -1,31 +1,23 @@
 #!/usr/bin/env bash
-# Cross-builds KELVADOR.EXE (and the companion kelvador-settings.exe) for 32-bit
-# Windows into build-windows/bin with mingw-w64 (the CMake preset "windows"),
-# each with a version resource, and packs them with the README into
-# build-windows/kelvador-VERSION-win32.zip. Installs the cross compiler and zip
-# when missing.
+# Cross-builds KELVADOR.EXE, the companions kelvador-settings.exe and
+# kelvador-check.exe and the portable unit tests for 32-bit Windows into
+# build-windows/bin with mingw-w64 (the CMake preset "windows"), each program
+# with a version resource, and packs the programs with the README into
+# build-windows/kelvador-VERSION-win32.zip; `ctest --preset windows` runs the
+# tests under Wine. Installs the cross compiler and zip
+# (scripts/install-deps.sh) when missing.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-
-missing=()
-command -v i686-w64-mingw32-g++-posix >/dev/null || missing+=(g++-mingw-w64-i686)
-command -v zip >/dev/null || missing+=(zip)
-if ((${#missing[@]})); then
-  echo "installing: ${missing[*]}"
-  SUDO=""; [[ $(id -u) -ne 0 ]] && SUDO=sudo
-  $SUDO apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends \
-    "${missing[@]}" >/dev/null
-fi
-
+command -v i686-w64-mingw32-g++-posix >/dev/null && [[ -d /usr/src/googletest ]] &&
+  [[ -f /usr/include/nlohmann/json.hpp ]] && command -v zip >/dev/null ||
+  scripts/install-deps.sh test
 cmake --preset windows >/dev/null
 cmake --build --preset windows -j"$(nproc)"
 
 # The zip: the programs and the README, flat, as they are copied onto a server.
 version=$(sed -n 's/^#define KELVADOR_VERSION "\(.*\)"$/\1/p' build-windows/generated/kelvador/version.h)
 zip_file=$PWD/build-windows/kelvador-$version-win32.zip
-programs=(KELVADOR.EXE kelvador-settings.exe)
-[[ -f build-windows/bin/kelvador-check.exe ]] && programs+=(kelvador-check.exe)
+programs=(KELVADOR.EXE kelvador-settings.exe kelvador-check.exe)
 for program in "${programs[@]}"; do
   resource=$(strings -el -n 3 "build-windows/bin/$program")
   grep -qx "$program" <<<"$resource" && grep -qx "$version" <<<"$resource" ||

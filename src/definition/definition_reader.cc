@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <memory>
 
+#include "kelvador/decimal_value.h"
 #include "kelvador/status.h"
 #include "platform/paths.h"
 
@@ -23,21 +24,6 @@ std::string KeyName(const char* prefix, int number, int digits) {
   char key[16];
   std::snprintf(key, sizeof key, "%s%0*d", prefix, digits, number);
   return key;
-}
-
-// Decimal conversion as atoi does it: leading white space, an optional sign,
-// digits up to the first non-digit; no digits give 0. The text is at most
-// three characters, so the value cannot overflow.
-std::int32_t DecimalValue(std::string_view text) {
-  std::size_t at = 0;
-  while (at < text.size() && (text[at] == ' ' || (text[at] >= '\t' && text[at] <= '\r'))) ++at;
-  bool negative = false;
-  if (at < text.size() && (text[at] == '+' || text[at] == '-')) negative = text[at++] == '-';
-  std::int32_t value = 0;
-  for (; at < text.size() && text[at] >= '0' && text[at] <= '9'; ++at) {
-    value = value * 10 + (text[at] - '0');
-  }
-  return negative ? -value : value;
 }
 
 // Replaces every "$parm01" by `terminal_name`. The search goes on behind each

@@ -1,8 +1,6 @@
 #include "definition/definition_reader.h"
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -10,6 +8,8 @@
 #include <string>
 
 #include "definition/profile_text.h"
+#include "platform/paths.h"
+#include "support/test_folder.h"
 
 namespace kelvador {
 namespace {
@@ -22,10 +22,10 @@ struct Outcome {
 
 Outcome Read(RunState& run, const std::string& section, const std::string& file_text) {
   const ProfileText source(file_text);
-  testing::internal::CaptureStdout();
+  ::testing::internal::CaptureStdout();
   Outcome outcome;
   outcome.result = ReadDefinition(run, section, source);
-  outcome.trace = testing::internal::GetCapturedStdout();
+  outcome.trace = ::testing::internal::GetCapturedStdout();
   outcome.statement = run.statement;
   return outcome;
 }
@@ -197,17 +197,12 @@ TEST(ReadDefinition, DebugTraceShowsTheStatementBeforeReplacement) {
 }
 
 // A temporary folder, removed again at the end of the test.
-class DefinitionFileTest : public testing::Test {
+class DefinitionFileTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string name = (std::filesystem::temp_directory_path() / "definition-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(name.data()), nullptr);
-    folder_ = name;
-  }
-  void TearDown() override { std::filesystem::remove_all(folder_); }
+  void SetUp() override { ASSERT_FALSE(scratch_.path().empty()); }
 
   void Write(const std::string& file_name, const std::string& text) {
-    std::ofstream(folder_ / file_name, std::ios::binary) << text;
+    kelvador::testing::WriteWholeFile(scratch_.File(file_name), text);
   }
 
   // What the definition reader finds for DB_SYSTEM `db_system` in the folder.
@@ -226,17 +221,20 @@ class DefinitionFileTest : public testing::Test {
     return outcome;
   }
 
-  std::filesystem::path folder_;
+  kelvador::testing::TestFolder scratch_;
+  std::filesystem::path folder_{scratch_.path()};
 };
 
 TEST_F(DefinitionFileTest, NameHoldsTheDatabaseSystem) {
-  EXPECT_EQ(DefinitionFilePath(".", "ORA"), "./KELVADOR.ORA.INI");
+  EXPECT_EQ(DefinitionFilePath(".", "ORA"), JoinPath(".", "KELVADOR.ORA.INI"));
   Write("KELVADOR.SQLITE.INI", "[SEC]\r\nSQL001=SELECT 1\r\n");
   EXPECT_EQ(ReadFolder("SQLITE").statement, " SELECT 1 ");
   EXPECT_EQ(ReadFolder("ORA").result, 3);  // missing file
   EXPECT_EQ(ReadFolder("").result, 3);
 }
 
+#if !defined(_WIN32)
+// Names that differ only in letter case are one file on Windows.
 TEST_F(DefinitionFileTest, ExactNameFirstThenAnyLetterCase) {
   Write("kelvador.sqlite.ini", "[SEC]\nSQL001=SELECT 'lower'\n");
   EXPECT_EQ(ReadFolder("SQLITE").statement, " SELECT 'lower' ");
@@ -247,6 +245,7 @@ TEST_F(DefinitionFileTest, ExactNameFirstThenAnyLetterCase) {
   // Without an exact match the first name in byte order wins.
   EXPECT_EQ(ReadFolder("sqlite").statement, " SELECT 'upper' ");
 }
+#endif
 
 TEST_F(DefinitionFileTest, DatabaseSystemOfAnyLength) {
   const std::string db_system(100, 'D');

@@ -1,3 +1,12 @@
 #include "driver/run_sequence.h"
+#include "platform/heap.h"
 
-int main(int argc, char** argv) { return kelvador::RunExtraction(argc, argv); }
+int main(int argc, char** argv) {
+  // A database client delivers rows in blocks, each made of many small
+  // allocations that are freed whole before the next block arrives. Without
+  // this, glibc would hand the top of its heap back to the system after each
+  // block and take it again for the next: thousands of system calls per
+  // million rows.
+  kelvador::KeepFreedHeap(std::size_t{64} << 20);
+  return kelvador::RunExtraction(argc, argv);
+}

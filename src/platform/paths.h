@@ -27,6 +27,11 @@ void SplitTargetName(const std::string& target, std::string* folder, std::string
 // on Windows): JoinPath(".", "A.INI") is "./A.INI" or ".\A.INI".
 std::string JoinPath(std::string_view folder, std::string_view name);
 
+// `folder` ready for a name to be appended: with the platform's separator added
+// unless it is empty (the working directory) or already ends in a separator
+// (on Windows also a drive such as "C:").
+std::string FolderPrefix(std::string_view folder);
+
 }  // namespace kelvador
 
 #endif  // KELVADOR_PLATFORM_PATHS_H_

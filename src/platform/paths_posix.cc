@@ -4,4 +4,10 @@ namespace kelvador {
 
 std::string SettingsFilePath() { return "../../Files/Vantorium.Ini"; }
 
+std::string FolderPrefix(std::string_view folder) {
+  std::string prefix(folder);
+  if (!prefix.empty() && prefix.back() != '/') prefix += '/';
+  return prefix;
+}
+
 }  // namespace kelvador

@@ -84,7 +84,7 @@ void BM_BuildAndAdd(benchmark::State& state) {
   const RecordShape shape(layout);
   std::string record(shape.length(), ' ');
   for (auto _ : state) {
-    RecordList list(RecordListOptions{std::size_t{1} << 30, 0, "/tmp", "bench"});
+    RecordList list(RecordListOptions{std::size_t{1} << 30, 0, "/tmp", "bench", ""});
     for (std::size_t i = 0; i < count; ++i) {
       shape.Build(rows[i & (rows.size() - 1)], record.data());
       list.Add(record);
@@ -111,7 +111,7 @@ void BM_SortAndMerge(benchmark::State& state) {
   const std::string folder = BenchFolder();
   const std::string path = folder + "/out";
   for (auto _ : state) {
-    RecordList list(RecordListOptions{budget == 0 ? std::size_t{1} << 32 : budget, 0, folder, "out"});
+    RecordList list(RecordListOptions{budget == 0 ? std::size_t{1} << 32 : budget, 0, folder, "out", ""});
     for (std::size_t i = 0; i < count; ++i) {
       std::string& r = records[i & (records.size() - 1)];
       std::snprintf(r.data() + 40, 12, "%011u", static_cast<unsigned>(i % 100000000000u));

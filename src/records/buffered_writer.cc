@@ -4,15 +4,10 @@
 #include <system_error>
 #include <utility>
 
-#include <fcntl.h>
-#include <unistd.h>
+#include "platform/file_writer.h"
 
 namespace kelvador {
 namespace {
-
-// Writes past the file cache must start, end and sit in memory on a block
-// boundary; 4 KiB suits disks with 512-byte and 4 KiB sectors alike.
-constexpr std::size_t kDiskBlock = 4096;
 
 bool OnBlockBoundary(const std::uint8_t* data) {
   return reinterpret_cast<std::uintptr_t>(data) % kDiskBlock == 0;
@@ -32,22 +27,12 @@ BufferedWriter::BufferedWriter(int fd, std::size_t capacity, bool in_background)
 
 BufferedWriter::~BufferedWriter() { WaitForBackgroundWrite(); }
 
-void BufferedWriter::BypassFileCache() {
-#if defined(__linux__) && defined(O_DIRECT)
-  const int flags = fcntl(fd_, F_GETFL);
-  // File systems without such writing refuse the flag itself.
-  bypass_cache_ = flags >= 0 && fcntl(fd_, F_SETFL, flags | O_DIRECT) == 0;
-#endif
-}
+void BufferedWriter::BypassFileCache() { bypass_cache_ = kelvador::BypassFileCache(fd_, true); }
 
 void BufferedWriter::StopBypassingFileCache() {
   bypass_cache_ = false;
-#if defined(__linux__) && defined(O_DIRECT)
-  const int flags = fcntl(fd_, F_GETFL);
-  if (flags >= 0 && (flags & O_DIRECT) != 0 && fcntl(fd_, F_SETFL, flags & ~O_DIRECT) != 0) {
-    failed_ = true;  // would leave later writes refused for their alignment
-  }
-#endif
+  // Failing, it would leave later writes refused for their alignment.
+  if (!kelvador::BypassFileCache(fd_, false)) failed_ = true;
 }
 
 void BufferedWriter::WaitForBackgroundWrite() {
@@ -60,17 +45,18 @@ void BufferedWriter::WriteAll(const std::uint8_t* data, std::size_t size) {
     if (bypass_cache_ && (size < kDiskBlock || !OnBlockBoundary(data))) StopBypassingFileCache();
     // Past the cache only whole blocks; a partial one follows through the cache.
     const std::size_t piece = bypass_cache_ ? size - size % kDiskBlock : size;
-    const ssize_t done = write(fd_, data, piece);
+    const std::int64_t done = WriteToFile(fd_, data, piece);
+    if (done == kWriteNeedsCache && bypass_cache_) {  // this file system wants other blocks
+      StopBypassingFileCache();
+      continue;
+    }
     if (done < 0) {
-      if (errno == EINTR) continue;
-      if (errno == EINVAL && bypass_cache_) {  // this file system wants other blocks
-        StopBypassingFileCache();
-        continue;
-      }
+      error_number_ = errno;  // WriteToFile leaves the system's reason
       failed_ = true;
       return;
     }
     if (done == 0) {  // no progress on a regular file means no space
+      error_number_ = ENOSPC;
       failed_ = true;
       return;
     }
@@ -79,12 +65,7 @@ void BufferedWriter::WriteAll(const std::uint8_t* data, std::size_t size) {
     // A short write leaves the file's end off a block boundary.
     if (bypass_cache_ && static_cast<std::size_t>(done) % kDiskBlock != 0) StopBypassingFileCache();
   }
-#if defined(__linux__)
-  // Only a request: pages already on their way are not waited for.
-  if (start_writeback_ && !bypass_cache_ && size == 0) {
-    sync_file_range(fd_, 0, 0, SYNC_FILE_RANGE_WRITE);
-  }
-#endif
+  if (start_writeback_ && !bypass_cache_ && size == 0) StartWriteback(fd_);
 }
 
 void BufferedWriter::WriteBuffer() {

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <thread>
 
-#include "records/mapped_buffer.h"
+#include "platform/mapped_buffer.h"
 
 namespace kelvador {
 
@@ -27,6 +27,10 @@ class BufferedWriter {
   BufferedWriter& operator=(const BufferedWriter&) = delete;
 
   bool ok() const { return !failed_.load(std::memory_order_relaxed); }
+
+  // The system's error number of the first failing write (ENOSPC when the
+  // file took nothing more); 0 while none failed. Read it after Finish.
+  int error_number() const { return error_number_.load(std::memory_order_relaxed); }
 
   // Asks the system to start putting each written buffer on disk at once, so
   // that a final fsync finds little left to do. Where the system has no such
@@ -78,6 +82,7 @@ class BufferedWriter {
   std::size_t capacity_;
   std::size_t used_ = 0;
   std::atomic<bool> failed_{false};
+  std::atomic<int> error_number_{0};
   std::thread background_;
 };
 

@@ -8,12 +8,12 @@
 #include <string>
 #include <vector>
 
-#include "records/test_folder.h"
+#include "support/test_folder.h"
 
 namespace kelvador {
 namespace {
 
-using testing::ReadWhole;
+using testing::ReadWholeFile;
 using testing::TestFolder;
 
 std::string Pattern(std::size_t size) {
@@ -67,7 +67,7 @@ TEST(BufferedWriter, WritesExactlyTheAppendedBytesWithAndWithoutTheFileCache) {
             EXPECT_EQ(writer.Flush(), 0);
           }
           close(fd);
-          EXPECT_TRUE(ReadWhole(path) == expected);
+          EXPECT_TRUE(ReadWholeFile(path) == expected);
           unlink(path.c_str());
         }
       }

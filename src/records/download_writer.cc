@@ -1,10 +1,11 @@
 #include "records/download_writer.h"
 
-#include <cstdio>
+#include <cerrno>
+#include <cstring>
 
+#include "kelvador/progress_observer.h"
+#include "platform/output_file.h"
 #include "records/buffered_writer.h"
-#include "records/output_file.h"
-#include "records/progress_line.h"
 #include "records/record_list.h"
 
 namespace kelvador {
@@ -12,56 +13,70 @@ namespace {
 
 constexpr std::size_t kOutputBufferBytes = 1 << 20;
 
-int CannotOpen() {
-  std::printf("Ausgabedatei konnte nicht geoeffnet \n");
-  return -1;
-}
-
-int CannotWrite() {
-  std::printf("Ausgabedatei konnte nicht geschrieben werden \n");
-  return -1;
+std::string ErrorText(int error_number) {
+  return error_number != 0 ? std::strerror(error_number) : "the system gave no reason";
 }
 
 }  // namespace
 
 int WriteFile(RunState& run) {
-  if (run.progress) run.progress->Finish();  // the trace lines start on a clean line
-  const bool debug = run.arguments.debug_flag != 0;
-  if (debug) std::printf("Str WriteFile\n");
-  RecordList* list = run.record_list.get();
-  if (list != nullptr && list->count() > 0) {
-    // Sorting the last records and waiting for the background thread come
-    // first: a failed run file leaves the target untouched.
-    const int finished = list->Finish();
-    if (finished == RecordList::kRunFileNotCreated) return CannotOpen();
-    if (finished != 0) return CannotWrite();
+  WriteResult result;
+  return WriteFile(run, &result);
+}
 
-    OutputFile file;
-    if (file.Open(run.arguments.target_file_name, run.arguments.replace_flag == 1) != 0) {
-      return CannotOpen();
-    }
-    BufferedWriter writer(file.fd(), kOutputBufferBytes, /*in_background=*/true);
-    // The file is flushed to disk before it replaces the target anyway, so
-    // its pages need not pass through the file cache, and a large file would
-    // otherwise take as much fresh memory again as the records themselves.
-    if (file.writes_new_file()) writer.BypassFileCache();
-    writer.StartWritebackEarly();
-    MergeProgress progress;
-    if (run.progress && list->spilled()) {
-      ProgressLine* line = run.progress.get();
-      const std::int64_t total = list->count();
-      progress = [line, total](std::int64_t merged) { line->Merging(merged, total); };
-    }
-    int result = list->WriteSorted(writer, progress);
-    result = writer.Finish(result);
-    if (result == 0) result = file.Commit();
-    if (run.progress) run.progress->Finish();
-    if (result != 0) {
-      file.Abandon();
-      return CannotWrite();
-    }
+int WriteFile(RunState& run, WriteResult* outcome) {
+  *outcome = WriteResult{};
+  RecordList* list = run.record_list.get();
+  if (list == nullptr || list->count() == 0) return 0;
+  // Sorting the last records and waiting for the background thread come
+  // first: a failed run file leaves the target untouched.
+  const int finished = list->Finish();
+  if (finished == RecordList::kRunFileNotCreated) {
+    outcome->why = "cannot create a temporary file for sorting the records";
+    return kOutputNotOpened;
   }
-  if (debug) std::printf("End WriteFile\n");
+  if (finished != 0) {
+    outcome->why = "cannot write the temporary files for sorting the records";
+    return kOutputNotWritten;
+  }
+
+  const std::string& target = run.arguments.target_file_name;
+  OutputFile file;
+  errno = 0;
+  if (file.Open(target, run.arguments.replace_flag == 1) != 0) {
+    outcome->why = target.empty() ? "the target file name is empty"
+                                  : "cannot open " + target + ": " + ErrorText(errno);
+    return kOutputNotOpened;
+  }
+  BufferedWriter writer(file.fd(), kOutputBufferBytes, /*in_background=*/true);
+  // The file is flushed to disk before it replaces the target anyway, so
+  // its pages need not pass through the file cache, and a large file would
+  // otherwise take as much fresh memory again as the records themselves.
+  if (file.writes_new_file()) writer.BypassFileCache();
+  writer.StartWritebackEarly();
+  MergeProgress progress;
+  if (run.progress != nullptr && list->spilled()) {
+    ProgressObserver* observer = run.progress;
+    const std::int64_t total = list->count();
+    progress = [observer, total](std::int64_t merged) { observer->Merging(merged, total); };
+  }
+  int result = list->WriteSorted(writer, progress);
+  result = writer.Finish(result);
+  int error_number = writer.error_number();
+  const char* committed = file.CommitOutcome();
+  const char* abandoned = file.AbandonOutcome();
+  if (result == 0) {
+    errno = 0;
+    result = file.Commit();
+    if (result == 0) outcome->target_outcome = committed;
+    if (result != 0) error_number = errno;
+  }
+  if (result != 0) {
+    outcome->target_outcome = abandoned;
+    file.Abandon();
+    outcome->why = "cannot write " + target + ": " + ErrorText(error_number);
+    return kOutputNotWritten;
+  }
   return 0;
 }
 

@@ -10,21 +10,21 @@
 #include <thread>
 
 #include "records/record_list.h"
-#include "records/test_folder.h"
+#include "support/test_folder.h"
 
 namespace kelvador {
 namespace {
 
-using testing::ReadWhole;
+using testing::ReadWholeFile;
 using testing::TestFolder;
-using testing::WriteWhole;
+using testing::WriteWholeFile;
 
 // A run whose fetch loop produced `records`, writing to `target`.
 void PrepareRun(RunState& run, const std::string& target, int replace,
-                const std::vector<std::string>& records, int debug = 0) {
+                const std::vector<std::string>& records, std::size_t memory_budget = 0) {
   run.arguments.target_file_name = target;
   run.arguments.replace_flag = static_cast<std::int16_t>(replace);
-  run.arguments.debug_flag = debug;
+  run.options.memory_budget = memory_budget;
   for (const std::string& record : records) {
     AddRecord(run, record);
     ++run.record_count;
@@ -57,7 +57,7 @@ TEST(WriteFile, ReplaceWritesTheRecordsInByteOrderWithoutSeparators) {
   const Outcome outcome = Write(run);
   EXPECT_EQ(outcome.result, 0);
   EXPECT_EQ(outcome.printed, "");
-  EXPECT_EQ(ReadWhole(target), "A2A2B1C3");
+  EXPECT_EQ(ReadWholeFile(target), "A2A2B1C3");
   const mode_t mask = umask(0);
   umask(mask);
   EXPECT_EQ(ModeOf(target), 0666 & ~mask);
@@ -67,23 +67,23 @@ TEST(WriteFile, ReplaceWritesTheRecordsInByteOrderWithoutSeparators) {
 TEST(WriteFile, ReplaceKeepsThePermissionBitsOfTheOldFile) {
   TestFolder folder;
   const std::string target = folder.File("out.txt");
-  WriteWhole(target, "old content that is longer");
+  WriteWholeFile(target, "old content that is longer");
   chmod(target.c_str(), 0640);
   RunState run;
   PrepareRun(run, target, 1, {"new"});
   EXPECT_EQ(Write(run).result, 0);
-  EXPECT_EQ(ReadWhole(target), "new");
+  EXPECT_EQ(ReadWholeFile(target), "new");
   EXPECT_EQ(ModeOf(target), 0640u);
 }
 
 TEST(WriteFile, ReplaceThroughASymbolicLinkReplacesTheFileItNames) {
   TestFolder folder;
-  WriteWhole(folder.File("real.txt"), "old");
+  WriteWholeFile(folder.File("real.txt"), "old");
   ASSERT_EQ(symlink("real.txt", folder.File("link.txt").c_str()), 0);
   RunState run;
   PrepareRun(run, folder.File("link.txt"), 1, {"new"});
   EXPECT_EQ(Write(run).result, 0);
-  EXPECT_EQ(ReadWhole(folder.File("real.txt")), "new");
+  EXPECT_EQ(ReadWholeFile(folder.File("real.txt")), "new");
   struct stat info {};
   ASSERT_EQ(lstat(folder.File("link.txt").c_str(), &info), 0);
   EXPECT_TRUE(S_ISLNK(info.st_mode));
@@ -92,43 +92,33 @@ TEST(WriteFile, ReplaceThroughASymbolicLinkReplacesTheFileItNames) {
 TEST(WriteFile, AppendFollowsTheOldContentDirectly) {
   TestFolder folder;
   const std::string target = folder.File("out.txt");
-  WriteWhole(target, "old\n");
+  WriteWholeFile(target, "old\n");
   RunState run;
   PrepareRun(run, target, 0, {"y", "x"});
   EXPECT_EQ(Write(run).result, 0);
-  EXPECT_EQ(ReadWhole(target), "old\nxy");
+  EXPECT_EQ(ReadWholeFile(target), "old\nxy");
 }
 
 TEST(WriteFile, WithoutRecordsNothingIsOpened) {
   TestFolder folder;
   const std::string target = folder.File("out.txt");
-  WriteWhole(target, "keep");
+  WriteWholeFile(target, "keep");
   RunState run;
-  PrepareRun(run, target, 1, {}, 1);
+  PrepareRun(run, target, 1, {});
   const Outcome outcome = Write(run);
   EXPECT_EQ(outcome.result, 0);
-  EXPECT_EQ(outcome.printed, "Str WriteFile\nEnd WriteFile\n");
-  EXPECT_EQ(ReadWhole(target), "keep");
-}
-
-TEST(WriteFile, DebugTraceSurroundsTheWrite) {
-  TestFolder folder;
-  RunState run;
-  PrepareRun(run, folder.File("out.txt"), 1, {"r"}, 1);
-  const Outcome outcome = Write(run);
-  EXPECT_EQ(outcome.result, 0);
-  EXPECT_EQ(outcome.printed, "Str WriteFile\nEnd WriteFile\n");
+  EXPECT_EQ(outcome.printed, "");
+  EXPECT_EQ(ReadWholeFile(target), "keep");
 }
 
 TEST(WriteFile, AMissingFolderCannotBeOpened) {
   TestFolder folder;
   for (int replace : {0, 1}) {
     RunState run;
-    PrepareRun(run, folder.File("missing/out.txt"), replace, {"r"}, 1);
+    PrepareRun(run, folder.File("missing/out.txt"), replace, {"r"});
     const Outcome outcome = Write(run);
-    EXPECT_EQ(outcome.result, -1) << "replace " << replace;
-    EXPECT_EQ(outcome.printed, "Str WriteFile\nAusgabedatei konnte nicht geoeffnet \n")
-        << "replace " << replace;
+    EXPECT_EQ(outcome.result, kOutputNotOpened) << "replace " << replace;
+    EXPECT_EQ(outcome.printed, "") << "replace " << replace;
   }
   EXPECT_TRUE(folder.Names().empty());
 }
@@ -138,7 +128,7 @@ TEST(WriteFile, AFifoIsWrittenDirectly) {
   const std::string fifo = folder.File("pipe");
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
   std::string received;
-  std::thread reader([&] { received = ReadWhole(fifo); });
+  std::thread reader([&] { received = ReadWholeFile(fifo); });
   RunState run;
   PrepareRun(run, fifo, 1, {"b", "a"});
   EXPECT_EQ(Write(run).result, 0);
@@ -151,8 +141,8 @@ TEST(WriteFile, AFullDeviceIsReportedAsAWriteFailure) {
   RunState run;
   PrepareRun(run, "/dev/full", 0, {std::string(3 << 20, 'x')});
   const Outcome outcome = Write(run);
-  EXPECT_EQ(outcome.result, -1);
-  EXPECT_EQ(outcome.printed, "Ausgabedatei konnte nicht geschrieben werden \n");
+  EXPECT_EQ(outcome.result, kOutputNotWritten);
+  EXPECT_EQ(outcome.printed, "");
 }
 
 // Adds `records` and runs WriteFile in a child process whose files may not
@@ -172,36 +162,36 @@ Outcome WriteWithFileSizeLimit(const std::string& target, int replace,
     PrepareRun(run, target, replace, records);
     const int result = WriteFile(run);
     std::fflush(stdout);
-    _exit(result == 0 ? 0 : 1);
+    _exit(-result);
   }
   int status = 0;
   waitpid(child, &status, 0);
   EXPECT_TRUE(WIFEXITED(status));
-  return Outcome{WEXITSTATUS(status) == 0 ? 0 : -1, ReadWhole(printout)};
+  return Outcome{-WEXITSTATUS(status), ReadWholeFile(printout)};
 }
 
 TEST(WriteFile, AFailedAppendCutsTheFileBackToItsOldLength) {
   TestFolder folder;
   const std::string target = folder.File("out.txt");
-  WriteWhole(target, "old content");
+  WriteWholeFile(target, "old content");
   const Outcome outcome =
       WriteWithFileSizeLimit(target, 0, {std::string(5 << 20, 'a'), std::string(5 << 20, 'b')},
                              1 << 20, folder.File("printed"));
-  EXPECT_EQ(outcome.result, -1);
-  EXPECT_EQ(outcome.printed, "Ausgabedatei konnte nicht geschrieben werden \n");
-  EXPECT_EQ(ReadWhole(target), "old content");
+  EXPECT_EQ(outcome.result, kOutputNotWritten);
+  EXPECT_EQ(outcome.printed, "");
+  EXPECT_EQ(ReadWholeFile(target), "old content");
 }
 
 TEST(WriteFile, AFailedReplaceKeepsTheOldContentAndLeavesNoTemporaryFile) {
   TestFolder folder;
   const std::string target = folder.File("out.txt");
-  WriteWhole(target, "old content");
+  WriteWholeFile(target, "old content");
   const Outcome outcome =
       WriteWithFileSizeLimit(target, 1, {std::string(5 << 20, 'a'), std::string(5 << 20, 'b')},
                              1 << 20, folder.File("printed"));
-  EXPECT_EQ(outcome.result, -1);
-  EXPECT_EQ(outcome.printed, "Ausgabedatei konnte nicht geschrieben werden \n");
-  EXPECT_EQ(ReadWhole(target), "old content");
+  EXPECT_EQ(outcome.result, kOutputNotWritten);
+  EXPECT_EQ(outcome.printed, "");
+  EXPECT_EQ(ReadWholeFile(target), "old content");
   std::vector<std::string> names = folder.Names();
   std::sort(names.begin(), names.end());
   EXPECT_EQ(names, (std::vector<std::string>{"out.txt", "printed"}));
@@ -221,14 +211,12 @@ TEST(WriteFile, SpilledRecordsGiveTheSameBytesAndLeaveNoFiles) {
     std::sort(sorted.begin(), sorted.end());
     for (const std::string& r : sorted) expected += r;
   }
-  setenv("KELVADOR_MEMORY_BUDGET_MB", "1", 1);
   RunState run;
-  PrepareRun(run, folder.File("out.txt"), 1, records);
-  unsetenv("KELVADOR_MEMORY_BUDGET_MB");
+  PrepareRun(run, folder.File("out.txt"), 1, records, std::size_t{1} << 20);
   EXPECT_EQ(Write(run).result, 0);
   EXPECT_TRUE(run.record_list->spilled());
   FreeRecords(run);
-  EXPECT_TRUE(ReadWhole(folder.File("out.txt")) == expected);
+  EXPECT_TRUE(ReadWholeFile(folder.File("out.txt")) == expected);
   EXPECT_EQ(folder.Names(), std::vector<std::string>{"out.txt"});
 }
 
@@ -240,7 +228,7 @@ TEST(WriteFile, RemovesTemporaryFilesAbandonedByDeadRuns) {
   const std::string abandoned = ".out.txt.kelvador-" + std::to_string(dead) + "-Ab12Cd";
   const std::string live = ".out.txt.kelvador-" + std::to_string(getppid()) + "-Ef34Gh";
   const std::string unrelated = ".out.txt.kelvador-notes";
-  for (const std::string& name : {abandoned, live, unrelated}) WriteWhole(folder.File(name), "x");
+  for (const std::string& name : {abandoned, live, unrelated}) WriteWholeFile(folder.File(name), "x");
   RunState run;
   PrepareRun(run, folder.File("out.txt"), 1, {"r"});
   EXPECT_EQ(Write(run).result, 0);

@@ -1,7 +1,6 @@
 #include "records/memory_budget.h"
 
 #include <cstdint>
-#include <cstdlib>
 
 #include "platform/system_memory.h"
 
@@ -21,16 +20,13 @@ std::size_t DefaultMemoryBudgetBytes() {
   return quarter < kDefaultBudget ? static_cast<std::size_t>(quarter) : kDefaultBudget;
 }
 
-std::size_t MemoryBudgetBytes() {
-  const char* text = std::getenv(kMemoryBudgetVariable);
-  if (text == nullptr || *text == '\0') return DefaultMemoryBudgetBytes();
+std::size_t MemoryBudgetFromText(std::string_view text) {
   std::size_t mib = 0;
-  for (const char* c = text; *c != '\0'; ++c) {
-    if (*c < '0' || *c > '9') return DefaultMemoryBudgetBytes();
-    mib = mib * 10 + static_cast<std::size_t>(*c - '0');
-    if (mib > kLargestBudgetMiB) return DefaultMemoryBudgetBytes();
+  for (const char c : text) {
+    if (c < '0' || c > '9') return 0;
+    mib = mib * 10 + static_cast<std::size_t>(c - '0');
+    if (mib > kLargestBudgetMiB) return 0;
   }
-  if (mib == 0) return DefaultMemoryBudgetBytes();
   return mib * kMiB;
 }
 

@@ -3,19 +3,18 @@
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
-#include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <new>
+#include <system_error>
+#include <thread>
 #include <vector>
 
-#include <pthread.h>
-#include <unistd.h>
-
-#include "records/mapped_buffer.h"
+#include "platform/mapped_buffer.h"
+#include "platform/paths.h"
+#include "platform/temp_files.h"
 #include "records/memory_budget.h"
 #include "records/record_sort.h"
-#include "records/temp_files.h"
 
 namespace kelvador {
 namespace {
@@ -96,9 +95,8 @@ struct RecordList::State {
   // memory it will not use; false again once mapping ahead failed.
   bool prepare_ahead = false;
   bool stopping = false;
-  bool worker_running = false;
   bool worker_tried = false;      // a thread is asked for once
-  pthread_t worker{};
+  std::thread worker;             // joinable while it runs
   std::atomic<int> status{0};
 
   // Owned by whoever processes chunks: the background thread while it runs,
@@ -111,7 +109,7 @@ struct RecordList::State {
   MappedBuffer sort_keys;
 
   ~State() {
-    for (RunFile& run : run_files) close(run.fd);
+    for (RunFile& run : run_files) CloseTempFile(run.fd);
   }
 
   void ProcessChunk(Chunk chunk);
@@ -123,6 +121,8 @@ struct RecordList::State {
   void SpillSorted();
   void CombineSmallestRuns();
   int CreateRunFile();
+  void RunWorker();
+  void StopWorker();
   void Fail(int code) {
     int expected = 0;
     status.compare_exchange_strong(expected, code);
@@ -131,43 +131,46 @@ struct RecordList::State {
   }
 };
 
-namespace {
-
 // The background thread sorts filled chunks and, when idle with no buffer to
 // spare, prepares one: the first touch of fresh memory is costly, and here it
 // happens on the second core instead of in the fetch loop.
-extern "C" void* RunWorker(void* argument) {
-  auto* state = static_cast<RecordList::State*>(argument);
-  std::unique_lock<std::mutex> lock(state->mutex);
+void RecordList::State::RunWorker() {
+  std::unique_lock<std::mutex> lock(mutex);
   for (;;) {
-    state->changed.wait(lock, [state] {
-      return state->has_pending || state->stopping ||
-             (state->prepare_ahead && state->free_buffers.empty());
+    changed.wait(lock, [this] {
+      return has_pending || stopping || (prepare_ahead && free_buffers.empty());
     });
-    if (state->has_pending) {
-      Chunk chunk = std::move(state->pending);
-      state->has_pending = false;
-      state->changed.notify_all();
+    if (has_pending) {
+      Chunk chunk = std::move(pending);
+      has_pending = false;
+      changed.notify_all();
       lock.unlock();
-      state->ProcessChunk(std::move(chunk));
+      ProcessChunk(std::move(chunk));
       lock.lock();
-    } else if (state->stopping) {
-      return nullptr;
+    } else if (stopping) {
+      return;
     } else {
       lock.unlock();
       MappedBuffer empty;
-      if (empty.Allocate(state->chunk_records * state->length)) empty.Prefault();
+      if (empty.Allocate(chunk_records * length)) empty.Prefault();
       lock.lock();
       if (empty) {
-        state->free_buffers.push_back(std::move(empty));
+        free_buffers.push_back(std::move(empty));
       } else {
-        state->prepare_ahead = false;  // no memory ahead: the fetch loop maps its own
+        prepare_ahead = false;  // no memory ahead: the fetch loop maps its own
       }
     }
   }
 }
 
-}  // namespace
+// Asks the background thread to stop once the chunk it has is done.
+void RecordList::State::StopWorker() {
+  {
+    std::lock_guard<std::mutex> lock(mutex);
+    stopping = true;
+  }
+  changed.notify_all();
+}
 
 // With `mutex` held: a buffer from the pool, or an empty one.
 MappedBuffer RecordList::State::PopFreeBuffer() {
@@ -239,12 +242,10 @@ int RecordList::State::CreateRunFile() {
     RemoveAbandonedTempFiles(options.spill_folder);
   }
   int fd = CreateAnonymousTempFile(options.spill_folder, options.spill_name);
-  if (fd < 0) {
+  if (fd < 0 && !options.fallback_spill_folder.empty()) {
     // A target that is a device or a FIFO, or a file appended to in a folder
-    // this user cannot write, still gets its records: spill where the system keeps temporaries.
-    const char* tmpdir = std::getenv("TMPDIR");
-    fd = CreateAnonymousTempFile(tmpdir != nullptr && *tmpdir != '\0' ? tmpdir : "/tmp",
-                                 options.spill_name);
+    // this user cannot write, still gets its records.
+    fd = CreateAnonymousTempFile(options.fallback_spill_folder, options.spill_name);
   }
   return fd;
 }
@@ -271,7 +272,7 @@ void RecordList::State::SpillSorted() {
   sorted.clear();
   sorted_bytes = 0;
   if (result != 0) {
-    close(fd);
+    CloseTempFile(fd);
     Fail(kRunFileNotWritten);
     return;
   }
@@ -305,11 +306,11 @@ void RecordList::State::CombineSmallestRuns() {
   int result = MergeRecords(sources, length, writer, nullptr);
   result = writer.Finish(result);
   if (result != 0) {
-    close(fd);
+    CloseTempFile(fd);
     Fail(kRunFileNotWritten);
     return;
   }
-  for (std::size_t i = 0; i < combined; ++i) close(run_files[i].fd);
+  for (std::size_t i = 0; i < combined; ++i) CloseTempFile(run_files[i].fd);
   run_files.erase(run_files.begin(), run_files.begin() + static_cast<std::ptrdiff_t>(combined));
   run_files.push_back(RunFile{fd, records});
 }
@@ -318,7 +319,7 @@ RecordList::RecordList(RecordListOptions options) : state_(new (std::nothrow) St
   if (!state_) return;
   State& s = *state_;
   s.options = std::move(options);
-  s.budget = s.options.memory_budget != 0 ? s.options.memory_budget : MemoryBudgetBytes();
+  s.budget = s.options.memory_budget != 0 ? s.options.memory_budget : DefaultMemoryBudgetBytes();
   s.chunk_bytes = s.options.chunk_bytes != 0
                       ? s.options.chunk_bytes
                       : std::clamp(s.budget / 16, kSmallestChunk, kLargestChunk);
@@ -326,15 +327,9 @@ RecordList::RecordList(RecordListOptions options) : state_(new (std::nothrow) St
 }
 
 RecordList::~RecordList() {
-  if (!state_) return;
-  if (state_->worker_running) {
-    {
-      std::lock_guard<std::mutex> lock(state_->mutex);
-      state_->stopping = true;
-    }
-    state_->changed.notify_all();
-    pthread_join(state_->worker, nullptr);
-  }
+  if (!state_ || !state_->worker.joinable()) return;
+  state_->StopWorker();
+  state_->worker.join();
 }
 
 int RecordList::Add(std::string_view record) {
@@ -372,8 +367,11 @@ int RecordList::Add(std::string_view record) {
     // An extract this large needs a second chunk: the worker starts and
     // prepares it while this one fills.
     s.worker_tried = true;
-    s.worker_running = pthread_create(&s.worker, nullptr, RunWorker, &s) == 0;
-    if (s.worker_running) {
+    try {
+      s.worker = std::thread([&s] { s.RunWorker(); });
+    } catch (const std::system_error&) {  // no thread to be had: chunks are sorted here
+    }
+    if (s.worker.joinable()) {
       {
         std::lock_guard<std::mutex> lock(s.mutex);
         s.prepare_ahead = true;
@@ -384,7 +382,7 @@ int RecordList::Add(std::string_view record) {
   if (s.filling.count == s.chunk_records) {
     Chunk full = std::move(s.filling);
     s.filling = Chunk{};
-    if (!s.worker_running) {  // no thread to be had: sort here
+    if (!s.worker.joinable()) {  // no thread to be had: sort here
       s.ProcessChunk(std::move(full));
     } else {
       std::unique_lock<std::mutex> lock(s.mutex);
@@ -414,19 +412,14 @@ int RecordList::Finish() {
   s.filling = Chunk{};
   if (last.count == 0) last = Chunk{};
   Chunk last_sorted;
-  if (s.worker_running) {
-    {
-      std::lock_guard<std::mutex> lock(s.mutex);
-      s.stopping = true;
-    }
-    s.changed.notify_all();
+  if (s.worker.joinable()) {
+    s.StopWorker();
     // The last chunk is sorted here while the worker finishes the one before.
     MappedBuffer index;
     if (last.memory && s.status.load() == 0 && index.Allocate(SortIndexBytes(last.count))) {
       last_sorted = s.SortChunk(last, reinterpret_cast<SortKey*>(index.data()));
     }
-    pthread_join(s.worker, nullptr);
-    s.worker_running = false;
+    s.worker.join();
   }
   if (last_sorted.memory) {
     if (s.status.load() == 0) s.KeepSorted(std::move(last_sorted));
@@ -461,8 +454,11 @@ int RecordList::WriteSorted(BufferedWriter& out, const MergeProgress& progress) 
 int AddRecord(RunState& run, std::string_view record) {
   if (!run.record_list) {
     RecordListOptions options;
+    options.memory_budget = run.options.memory_budget;
     SplitTargetName(run.arguments.target_file_name, &options.spill_folder, &options.spill_name);
-    run.record_list.reset(new (std::nothrow) RecordList(std::move(options)));
+    options.fallback_spill_folder = run.options.system_temp_folder;
+    run.record_list = RecordListPtr(new (std::nothrow) RecordList(std::move(options)),
+                                    [](RecordList* list) { delete list; });
     if (!run.record_list) return 0;
   }
   return run.record_list->Add(record);

@@ -15,13 +15,15 @@ namespace kelvador {
 // How a record list is sized and where it spills. Zero sizes take defaults.
 struct RecordListOptions {
   // Bytes the records, the sorting index and the buffers may hold together;
-  // 0 takes MemoryBudgetBytes() (records/memory_budget.h: KELVADOR_MEMORY_BUDGET_MB).
+  // 0 takes DefaultMemoryBudgetBytes() (records/memory_budget.h).
   std::size_t memory_budget = 0;
   // Bytes of one chunk of records; 0 derives it from the budget (1/16, from
   // 64 KiB to 16 MiB).
   std::size_t chunk_bytes = 0;
   std::string spill_folder = ".";  // where sorted runs go past the budget
   std::string spill_name;          // names the run files (the target's last component)
+  // Where run files go when none can be made in spill_folder; empty: nowhere else.
+  std::string fallback_spill_folder;
 };
 
 // The records of one run. All records of a run have the first record's
@@ -68,7 +70,7 @@ class RecordList {
 };
 
 // Stores a copy of `record` in the run's record list, creating the list on
-// first use (spilling beside the target file, within MemoryBudgetBytes()).
+// first use (spilling beside the target file, within the run's memory budget).
 // Returns 1 when stored, 0 when not.
 int AddRecord(RunState& run, std::string_view record);
 

@@ -2,13 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "records/record_sort.h"
-#include "records/test_folder.h"
+#include "support/test_folder.h"
 
 namespace kelvador {
 namespace {
@@ -25,7 +28,7 @@ std::string Written(RecordList& list, const std::string& folder) {
   EXPECT_EQ(list.WriteSorted(writer, nullptr), 0);
   EXPECT_EQ(writer.Flush(), 0);
   close(fd);
-  std::string bytes = testing::ReadWhole(path);
+  std::string bytes = testing::ReadWholeFile(path);
   unlink(path.c_str());
   return bytes;
 }
@@ -58,7 +61,7 @@ std::vector<std::string> MakeRecords(std::size_t count, std::size_t length, unsi
 
 TEST(RecordList, OrdersByUnsignedBytesAndKeepsDuplicates) {
   TestFolder folder;
-  RecordList list(RecordListOptions{64 << 20, 0, folder.path(), "t"});
+  RecordList list(RecordListOptions{64 << 20, 0, folder.path(), "t", ""});
   for (const char* record : {"B", "A", "\xe4", "C", "A", "\x7f", "\x80"}) {
     EXPECT_EQ(list.Add(record), 1) << record;
   }
@@ -69,7 +72,7 @@ TEST(RecordList, OrdersByUnsignedBytesAndKeepsDuplicates) {
 }
 
 TEST(RecordList, RefusesARecordOfAnotherLength) {
-  RecordList list(RecordListOptions{64 << 20, 0, ".", "t"});
+  RecordList list(RecordListOptions{64 << 20, 0, ".", "t", ""});
   EXPECT_EQ(list.Add("abc"), 1);
   EXPECT_EQ(list.Add("ab"), 0);
   EXPECT_EQ(list.Add("abcd"), 0);
@@ -78,7 +81,7 @@ TEST(RecordList, RefusesARecordOfAnotherLength) {
 
 TEST(RecordList, EmptyRecordsAreCountedAndWriteNothing) {
   TestFolder folder;
-  RecordList list(RecordListOptions{64 << 20, 0, folder.path(), "t"});
+  RecordList list(RecordListOptions{64 << 20, 0, folder.path(), "t", ""});
   EXPECT_EQ(list.Add(""), 1);
   EXPECT_EQ(list.Add(""), 1);
   EXPECT_EQ(list.count(), 2);
@@ -115,7 +118,7 @@ TEST(RecordList, ChunksAndRunFilesGiveTheBytesOfOnePlainSort) {
     const std::vector<std::string> records = MakeRecords(c.count, c.length, c.count + c.length);
     std::string written;
     {
-      RecordList list(RecordListOptions{c.budget, c.chunk_bytes, folder.path(), "target.txt"});
+      RecordList list(RecordListOptions{c.budget, c.chunk_bytes, folder.path(), "target.txt", ""});
       for (const std::string& record : records) ASSERT_EQ(list.Add(record), 1);
       ASSERT_EQ(list.Finish(), 0);
       EXPECT_EQ(list.spilled(), c.spills) << c.count << " x " << c.length;
@@ -128,8 +131,9 @@ TEST(RecordList, ChunksAndRunFilesGiveTheBytesOfOnePlainSort) {
   }
 }
 
-TEST(RecordList, AFolderWithoutRoomForRunFilesSpillsToTheSystemTemporaryFolder) {
-  RecordList list(RecordListOptions{4096, 64, "/nonexistent-folder", "t"});
+TEST(RecordList, AFolderWithoutRoomForRunFilesSpillsToTheFallbackFolder) {
+  TestFolder fallback;
+  RecordList list(RecordListOptions{4096, 64, "/nonexistent-folder", "t", fallback.path()});
   const std::vector<std::string> records = MakeRecords(2000, 8, 5);
   for (const std::string& record : records) ASSERT_EQ(list.Add(record), 1);
   ASSERT_EQ(list.Finish(), 0);
@@ -139,17 +143,13 @@ TEST(RecordList, AFolderWithoutRoomForRunFilesSpillsToTheSystemTemporaryFolder) 
 }
 
 TEST(RecordList, RunFilesThatCannotBeCreatedAnywhereFailTheList) {
-  const char* old_tmpdir = getenv("TMPDIR");
-  const std::string saved = old_tmpdir ? old_tmpdir : "";
-  setenv("TMPDIR", "/nonexistent-folder/too", 1);
-  {
-    RecordList list(RecordListOptions{4096, 64, "/nonexistent-folder", "t"});
+  for (const std::string fallback : {"", "/nonexistent-folder/too"}) {
+    RecordList list(RecordListOptions{4096, 64, "/nonexistent-folder", "t", fallback});
     int stored = 0;
     for (const std::string& record : MakeRecords(2000, 8, 5)) stored += list.Add(record);
-    EXPECT_LT(stored, 2000);
-    EXPECT_EQ(list.Finish(), RecordList::kRunFileNotCreated);
+    EXPECT_LT(stored, 2000) << "fallback '" << fallback << "'";
+    EXPECT_EQ(list.Finish(), RecordList::kRunFileNotCreated) << "fallback '" << fallback << "'";
   }
-  if (old_tmpdir) setenv("TMPDIR", saved.c_str(), 1); else unsetenv("TMPDIR");
 }
 
 TEST(SortRecords, MatchesAPlainSortForLongCommonStarts) {

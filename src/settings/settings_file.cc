@@ -4,13 +4,16 @@
 #include <cstdio>
 #include <limits>
 
+#include "kelvador/decimal_value.h"
+#include "platform/whole_file.h"
 #include "settings/value_cipher.h"
 
 namespace kelvador {
 namespace {
 
-// Line A is read as a line read of 199 bytes always read it: at most 198
-// characters, stopping after a line feed.
+// Line A is read in pieces of at most 198 characters, each ending after a line
+// feed or at the 198th character; the rest of a longer physical line is read
+// as line B.
 constexpr std::size_t kLineAChars = 199 - 1;
 // Line B has no limit, so a value is never cut and never spills into the next
 // pair (a 399-byte read would leave the rest of a long value as the next
@@ -35,23 +38,6 @@ bool ReadLine(std::string_view text, std::size_t max_chars, std::size_t* positio
   }
   *position = at;
   return true;
-}
-
-// Decimal conversion as atoi does it (leading blanks, a sign, digits up to the
-// first other character), held to the 32-bit range instead of overflowing.
-std::int32_t DecimalValue(std::string_view text) {
-  std::size_t at = 0;
-  while (at < text.size() && (text[at] == ' ' || (text[at] >= '\t' && text[at] <= '\r'))) ++at;
-  bool negative = false;
-  if (at < text.size() && (text[at] == '+' || text[at] == '-')) negative = text[at++] == '-';
-  std::int64_t magnitude = 0;
-  constexpr std::int64_t kLimit = std::int64_t{std::numeric_limits<std::int32_t>::max()} + 1;
-  for (; at < text.size() && text[at] >= '0' && text[at] <= '9'; ++at) {
-    magnitude = magnitude * 10 + (text[at] - '0');
-    if (magnitude > kLimit) magnitude = kLimit;
-  }
-  if (negative) return static_cast<std::int32_t>(-magnitude);
-  return static_cast<std::int32_t>(magnitude == kLimit ? kLimit - 1 : magnitude);
 }
 
 }  // namespace
@@ -146,18 +132,6 @@ std::string ReadSystemSetting(std::string_view section, std::string_view key, in
     std::printf(kInvalidValueMessage, name.c_str());
   }
   return value;
-}
-
-int ReadFileBytes(const std::string& file_name, std::string* content) {
-  content->clear();
-  std::FILE* file = std::fopen(file_name.c_str(), "rb");
-  if (file == nullptr) return -1;
-  char buffer[4096];
-  std::size_t got;
-  while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0) content->append(buffer, got);
-  const bool failed = std::ferror(file) != 0;
-  std::fclose(file);
-  return failed ? -1 : 0;
 }
 
 }  // namespace kelvador

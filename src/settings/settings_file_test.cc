@@ -8,7 +8,7 @@
 #include <fstream>
 #include <string>
 
-#include "settings/hex_for_tests.h"
+#include "support/hex_for_tests.h"
 #include "settings/value_cipher.h"
 
 namespace kelvador {

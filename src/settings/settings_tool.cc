@@ -12,8 +12,10 @@
 #include <vector>
 
 #include "kelvador/version.h"
+#include "platform/file_replace.h"
+#include "platform/secret_input.h"
+#include "platform/whole_file.h"
 #include "settings/settings_file.h"
-#include "settings/settings_tool_platform.h"
 #include "settings/value_cipher.h"
 
 namespace kelvador {

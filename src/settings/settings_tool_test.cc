@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "settings/hex_for_tests.h"
+#include "support/hex_for_tests.h"
 #include "settings/value_cipher.h"
 
 namespace kelvador {

@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "support/installation.h"
+#include "support/requirements.h"
 #include "support/routes.h"
 
 namespace kelvador::testing {
@@ -50,7 +51,7 @@ class Extraction : public ::testing::TestWithParam<std::string> {
   void SetUp() override {
     route_ = MakeRoute(GetParam());
     const std::string unavailable = route_->Unavailable();
-    if (!unavailable.empty()) GTEST_SKIP() << unavailable;
+    if (!unavailable.empty()) KELVADOR_SKIP_OR_FAIL_IN_CI(unavailable);
   }
 
   // Fills the database and writes the definition file with the given sections.

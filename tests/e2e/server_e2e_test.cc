@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "support/installation.h"
+#include "support/requirements.h"
 
 namespace kelvador::testing {
 namespace {
@@ -16,7 +17,8 @@ std::string Environment(const char* name) {
 
 TEST(ServerRoutes, ConnectFailuresReportTheirOracleStatus) {
   if (Environment("KELVADOR_TEST_PG_PORT").empty()) {
-    GTEST_SKIP() << "no PostgreSQL test server (source scripts/test-servers.sh; start_test_servers)";
+    KELVADOR_SKIP_OR_FAIL_IN_CI(
+        "no PostgreSQL test server (source scripts/test-servers.sh; start_test_servers)");
   }
   const std::string port = Environment("KELVADOR_TEST_PG_PORT");
   const std::string user = Environment("KELVADOR_TEST_PG_USER");
@@ -38,8 +40,8 @@ TEST(ServerRoutes, ConnectFailuresReportTheirOracleStatus) {
        -12154},
       {"odbc, unknown data source", "NO_SUCH_DSN", user, password, -12154},
       {"native, nothing listens", "postgresql://127.0.0.1:1/" + database, user, password, -12541},
-      {"native, no schema VTSYSTEM", "postgresql://127.0.0.1:" + port + "/postgres", user,
-       password, -1435},
+      {"native, no schema VTSYSTEM", "postgresql://127.0.0.1:" + port + "/postgres", user, password,
+       -1435},
   };
   for (const auto& c : cases) {
     Installation installation;

@@ -93,7 +93,10 @@ TEST(DiskFull, ReplacingKeepsTheOldFile) {
   EXPECT_EQ(outcome.result.exit_status, 0) << outcome.result.err;
   EXPECT_EQ(outcome.result.out,
             std::string(kWriteFailed) + "0 Saetze kopiert in Datei ../../small/out.txt \n");
-  EXPECT_EQ(outcome.result.err, "");
+  EXPECT_NE(outcome.result.err.find("kelvador: the download file was not written: cannot write "
+                                    "../../small/out.txt: No space left on device\n"),
+            std::string::npos)
+      << outcome.result.err;
   EXPECT_TRUE(outcome.content == kOldContent) << "size now " << outcome.content.size();
   EXPECT_EQ(outcome.temps, std::vector<std::string>{});
 }
@@ -103,7 +106,10 @@ TEST(DiskFull, AppendingCutsTheFileBackToItsOldLength) {
   EXPECT_EQ(outcome.result.exit_status, 0) << outcome.result.err;
   EXPECT_EQ(outcome.result.out,
             std::string(kWriteFailed) + "0 Saetze kopiert in Datei ../../small/out.txt \n");
-  EXPECT_EQ(outcome.result.err, "");
+  EXPECT_NE(outcome.result.err.find("kelvador: the download file was not written: cannot write "
+                                    "../../small/out.txt: No space left on device\n"),
+            std::string::npos)
+      << outcome.result.err;
   EXPECT_TRUE(outcome.content == kOldContent) << "size now " << outcome.content.size();
 }
 
@@ -116,7 +122,10 @@ TEST(DiskFull, AppendingToDevFullReportsTheFailure) {
   const ProcessResult result = installation.RunKelvador({"BIG", "T1", "/dev/full", "0"});
   EXPECT_EQ(result.exit_status, 0) << result.err;
   EXPECT_EQ(result.out, std::string(kWriteFailed) + "0 Saetze kopiert in Datei /dev/full \n");
-  EXPECT_EQ(result.err, "");
+  EXPECT_NE(result.err.find("kelvador: the download file was not written: cannot write "
+                            "/dev/full: No space left on device\n"),
+            std::string::npos)
+      << result.err;
 }
 
 }  // namespace

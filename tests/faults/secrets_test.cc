@@ -71,6 +71,19 @@ TEST(Secrets, KelvadorNeverPrintsThePassword) {
        kLogin,
        {"OK", "T1", "o", "1", "/D"}},
   };
+  // The password inside the service text itself, where diagnostics name the service.
+  cases.push_back({"password in an ODBC connection string",
+                   std::string("odbc:Driver=None;PWD=") + kPassword,
+                   kLogin,
+                   {"OK", "T1", "o", "1"}});
+  cases.push_back({"password in a libpq keyword list",
+                   std::string("postgresql://h/d?password=") + kPassword,
+                   kLogin,
+                   {"OK", "T1", "o", "1"}});
+  cases.push_back({"password in a URI",
+                   std::string("postgres://u:") + kPassword + "@127.0.0.1:1/d",
+                   kLogin,
+                   {"OK", "T1", "o", "1"}});
   // The servers of scripts/test-servers.sh, when they run: the password is wrong there.
   if (!Env("KELVADOR_TEST_PG_URI").empty()) {
     const std::string user = Env("KELVADOR_TEST_PG_USER");
@@ -95,6 +108,14 @@ TEST(Secrets, KelvadorNeverPrintsThePassword) {
     const ProcessResult result = installation.RunKelvador(test.arguments);
     EXPECT_LT(result.exit_status, 5) << result.out << result.err;
     ExpectNoSecret(test.name, result);
+    // kelvador-check prints the settings and the service it connects to.
+    if (test.arguments.size() >= 2) {
+      const ProcessResult checked =
+          RunProgram(BuiltProgram("kelvador-check"), {test.arguments[0], test.arguments[1]},
+                     installation.work());
+      EXPECT_LT(checked.exit_status, 3) << checked.out << checked.err;
+      ExpectNoSecret("kelvador-check, " + test.name, checked);
+    }
   }
 }
 

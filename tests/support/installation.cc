@@ -102,20 +102,6 @@ std::string BuiltProgram(const std::string& name) {
   return std::string(dir) + "/" + name;
 }
 
-std::string ReadWholeFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream content;
-  content << in.rdbuf();
-  return content.str();
-}
-
-void WriteWholeFile(const std::string& path, const std::string& content) {
-  std::filesystem::create_directories(std::filesystem::path(path).parent_path());
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out << content;
-  if (!out) throw std::runtime_error("cannot write " + path);
-}
-
 bool FileExists(const std::string& path) { return std::filesystem::exists(path); }
 
 Installation::Installation() {

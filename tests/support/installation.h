@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "support/files.h"
+
 namespace kelvador::testing {
 
 // What a finished child process left behind.
@@ -23,10 +25,6 @@ ProcessResult RunProgram(const std::string& program, const std::vector<std::stri
 // Full path of a program built by this project (KELVADOR_BIN_DIR).
 std::string BuiltProgram(const std::string& name);
 
-// Reads a whole file; the empty text when it cannot be read.
-std::string ReadWholeFile(const std::string& path);
-// Writes a whole file, creating its folders.
-void WriteWholeFile(const std::string& path, const std::string& content);
 bool FileExists(const std::string& path);
 
 // A temporary installation tree, removed when the object goes:

@@ -132,6 +132,8 @@ class Suite:
         self.linux_kelvador = str(Path(linux_bin) / "kelvador")
         self.linux_settings = str(Path(linux_bin) / "kelvador-settings")
         self.windows_settings = str(Path(exe).parent / "kelvador-settings.exe")
+        self.linux_check = str(Path(linux_bin) / "kelvador-check")
+        self.windows_check = str(Path(exe).parent / "kelvador-check.exe")
         self.scratch = scratch
         self.passed = 0
         self.failed = 0
@@ -323,14 +325,9 @@ class Suite:
         # Nothing past the argument checks is needed: no settings, no database.
         self.both("no arguments: banner, count message, usage, status 1", [],
                   expect_status=1)
-        _, (status, out) = self.both("three arguments: status 1", ["S", "T", "out.txt"],
-                                     expect_status=1)
-        tail = crlf(b"Falsche Anzahl Parameter\n\n" + USAGE)
-        if not out.endswith(tail):
-            self.check("usage text byte for byte (Windows console, CR LF)",
-                       [f"output ends {show(out[-len(tail):])}"])
-        else:
-            self.check("usage text byte for byte (Windows console, CR LF)", [])
+        self.both("three arguments: usage text, status 1", ["S", "T", "out.txt"],
+                  expect_status=1,
+                  expect_in_out=b"Falsche Anzahl Parameter\n\n" + USAGE)
         for flag in ("2", "01", "1 ", "x", ""):
             self.both(f"replace flag {flag!r}: status 2", ["S", "T", "out.txt", flag],
                       expect_status=2, expect_in_out=b"Falsches ReplaceFlag, erlaubt: '0' oder '1'\n")
@@ -366,11 +363,9 @@ class Suite:
         self.both("NET8 of 42 characters is not taken: -12154", ["S", "T", "out.txt", "1"],
                   settings=self.dsn_settings("D" * 42), expect_status=0,
                   expect_out=b"dbConnect_Status: -12154\n")
-        _, (status, out) = self.both("unknown data source name: the same connect status",
-                                     ["S", "T", "out.txt", "1"],
-                                     settings=self.dsn_settings("NO_SUCH_DSN"), expect_status=0)
-        self.check("unknown data source name is a failed connect",
-                   [] if out.startswith(b"dbConnect_Status: -") else [f"output {show(out)}"])
+        self.both("unknown data source name: the same connect status",
+                  ["S", "T", "out.txt", "1"], settings=self.dsn_settings("NO_SUCH_DSN"),
+                  expect_status=0, expect_in_out=b"dbConnect_Status: -")
 
     def extraction(self):
         print("== extraction through ODBC to SQLite")
@@ -467,6 +462,41 @@ class Suite:
                                 f"case expects {show(case.expect_statement)}")
             self.check(f"definition: {case.name}", problems)
 
+    def installation_check(self):
+        """kelvador-check.exe on a good and a broken section: the same findings and exit
+        status as the Linux build (the paths it prints are the platform's own)."""
+        print("== kelvador-check.exe against the Linux build")
+        definition = BADGE_DEFINITION + b"\n[CHECK_GAP]\nSQL001=SELECT nr, name FROM badge\n" \
+            b"SQL003=WHERE nr = 1\nFELD01=NR\nFTYP01=dec\nFLEN01=4\n"
+        cases = [("good section", ["BADGES", "T1"], 0, []),
+                 ("broken section", ["CHECK_GAP", "T1"], 1,
+                  [b"warning: SQL003 follows the missing SQL002",
+                   b"warning: FTYP01 is \"dec\", not exactly CHAR, DEC or TXT"]),
+                 ("missing section", ["NO_SUCH_SECTION"], 2,
+                  [b"error: the definition file .\\KELVADOR.SQLITE.INI has no section "
+                   b"[NO_SUCH_SECTION]; it holds BADGES, "])]
+        for name, args, expected_status, expected_lines in cases:
+            problems = []
+            _, work = self.installation(self.dsn_settings(), definition)
+            linux = subprocess.run([self.linux_check] + args, cwd=work, env=self.linux_env,
+                                   capture_output=True, timeout=WINE_TIMEOUT)
+            status, out, _ = self.wine([self.windows_check] + args, work)
+            out = out.replace(b"\r\n", b"\n")
+            if status != expected_status or linux.returncode != expected_status:
+                problems.append(f"exit status: Windows {status}, Linux {linux.returncode}, "
+                                f"expected {expected_status}")
+            findings = out[out.find(b"findings:"):]
+            linux_findings = linux.stdout[linux.stdout.find(b"findings:"):]
+            if findings != linux_findings.replace(b"./KELVADOR", b".\\KELVADOR"):
+                problems.append(f"findings differ: Windows {show(findings)}, "
+                                f"Linux {show(linux_findings)}")
+            for line in expected_lines:
+                if line not in out:
+                    problems.append(f"missing {show(line)} in {show(out)}")
+            if b"secret" in out:
+                problems.append("the password is shown")
+            self.check(f"kelvador-check: {name}", problems)
+
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
@@ -474,7 +504,7 @@ def main():
     parser.add_argument("--linux-bin", required=True)
     parser.add_argument("--keep", action="store_true", help="keep the scratch folder")
     parser.add_argument("--only", help="run only the group of this name "
-                        "(arguments, settings, extraction, definition)")
+                        "(arguments, settings, extraction, definition, check)")
     options = parser.parse_args()
 
     scratch = Path(tempfile.mkdtemp(prefix="kelvador-wine-"))
@@ -483,7 +513,8 @@ def main():
     try:
         suite.start_wine()
         groups = {"arguments": suite.arguments_and_messages, "settings": suite.settings_file,
-                  "extraction": suite.extraction, "definition": suite.definition_reference}
+                  "extraction": suite.extraction, "definition": suite.definition_reference,
+                  "check": suite.installation_check}
         for name, group in groups.items():
             if options.only in (None, name):
                 group()

@@ -1,6 +1,7 @@
 // Runs the ODBC backend through psqlODBC against the throwaway PostgreSQL
 // server and through the SQLite ODBC driver against its SQLite file, both set
-// up by scripts/test-servers.sh; skips when its variables are not set.
+// up by scripts/test-servers.sh; skips when its variables are not set
+// (fails under CI=true).
 #include "db/odbc/odbc_session.h"
 
 #include <gtest/gtest.h>
@@ -11,9 +12,10 @@
 #include <vector>
 
 #include "db/backends.h"
-#include "db/session_test_support.h"
 #include "kelvador/row_slots.h"
 #include "kelvador/status.h"
+#include "support/requirements.h"
+#include "support/session_test_support.h"
 
 namespace kelvador::db {
 namespace {
@@ -45,8 +47,9 @@ class OdbcSessionTest : public ::testing::TestWithParam<Route> {
  protected:
   void SetUp() override {
     if (Env("ODBCINI").empty() || Env(GetParam().driver_or_dsn_variable).empty()) {
-      GTEST_SKIP() << "no test data sources: run `source scripts/test-servers.sh; "
-                      "start_test_servers`";
+      KELVADOR_SKIP_OR_FAIL_IN_CI(
+          "no test data sources: run `source scripts/test-servers.sh; "
+          "start_test_servers`");
     }
     const Route& route = GetParam();
     const std::string name = Env(route.driver_or_dsn_variable);
@@ -220,8 +223,9 @@ class OdbcConnectTest : public ::testing::Test {
  protected:
   void SetUp() override {
     if (Env("ODBCINI").empty() || Env("KELVADOR_TEST_PG_PORT").empty()) {
-      GTEST_SKIP() << "no test data sources: run `source scripts/test-servers.sh; "
-                      "start_test_servers`";
+      KELVADOR_SKIP_OR_FAIL_IN_CI(
+          "no test data sources: run `source scripts/test-servers.sh; "
+          "start_test_servers`");
     }
   }
 };

@@ -1,21 +1,13 @@
 #include "db/postgresql/postgresql_session.h"
 
-#include <poll.h>
-#if defined(__GLIBC__)
-#include <malloc.h>
-#endif
-
-#include <cerrno>
 #include <string>
 
 #include "db/postgresql/postgresql_status.h"
 #include "db/sqlhlp.h"
 #include "kelvador/status.h"
+#include "platform/socket_wait.h"
 
 namespace kelvador::db {
-namespace {
-
-}  // namespace
 
 PostgresqlSession::~PostgresqlSession() {
   CloseQuery();
@@ -164,22 +156,7 @@ int PostgresqlSession::CloseQuery() {
   return Execute("ROLLBACK");
 }
 
-namespace {
-
-// Every block of rows is a result of many small allocations that is freed
-// whole before the next one arrives. glibc would hand the top of its heap back
-// to the system after each block and take it again for the next: thousands of
-// system calls per million rows. Keeping up to 64 MiB of freed heap avoids it.
-void KeepFreedHeapBetweenBlocks() {
-#if defined(__GLIBC__)
-  mallopt(M_TRIM_THRESHOLD, 64 << 20);
-#endif
-}
-
-}  // namespace
-
 int ConnectPostgresql(const ConnectRequest& request, std::unique_ptr<Session>* session) {
-  KeepFreedHeapBetweenBlocks();
   // The service text is expanded as a URI first, so the login and password
   // given separately take precedence over any user or password inside it.
   const char* keywords[5] = {"dbname", "fallback_application_name", nullptr, nullptr, nullptr};
@@ -201,12 +178,7 @@ int ConnectPostgresql(const ConnectRequest& request, std::unique_ptr<Session>* s
   PostgresPollingStatusType polling = PGRES_POLLING_WRITING;
   while (polling != PGRES_POLLING_OK && polling != PGRES_POLLING_FAILED &&
          PQstatus(connection) != CONNECTION_BAD) {
-    pollfd socket{PQsocket(connection), 0, 0};
-    socket.events = polling == PGRES_POLLING_READING ? POLLIN : POLLOUT;
-    if (socket.fd < 0 || poll(&socket, 1, -1) < 0) {
-      if (socket.fd >= 0 && errno == EINTR) continue;
-      break;
-    }
+    if (WaitForSocket(PQsocket(connection), polling == PGRES_POLLING_READING) != 0) break;
     polling = PQconnectPoll(connection);
   }
   if (PQstatus(connection) != CONNECTION_OK) {

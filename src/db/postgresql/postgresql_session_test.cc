@@ -1,5 +1,6 @@
 // Runs the PostgreSQL backend against the throwaway server of
-// scripts/test-servers.sh; skips when its variables are not set.
+// scripts/test-servers.sh; skips when its variables are not set
+// (fails under CI=true).
 #include "db/postgresql/postgresql_session.h"
 
 #include <gtest/gtest.h>
@@ -11,9 +12,10 @@
 #include <vector>
 
 #include "db/backends.h"
-#include "db/session_test_support.h"
 #include "kelvador/row_slots.h"
 #include "kelvador/status.h"
+#include "support/requirements.h"
+#include "support/session_test_support.h"
 
 namespace kelvador::db {
 namespace {
@@ -30,7 +32,8 @@ class PostgresqlSessionTest : public ::testing::Test {
     user_ = Env("KELVADOR_TEST_PG_USER");
     password_ = Env("KELVADOR_TEST_PG_PASSWORD");
     if (uri_.empty() || user_.empty()) {
-      GTEST_SKIP() << "no test server: run `source scripts/test-servers.sh; start_test_servers`";
+      KELVADOR_SKIP_OR_FAIL_IN_CI(
+          "no test server: run `source scripts/test-servers.sh; start_test_servers`");
     }
   }
 

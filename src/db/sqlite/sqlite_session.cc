@@ -1,6 +1,5 @@
 // The SQLite backend: "sqlite:PATH" opens the database file PATH read-only.
 #include <sqlite3.h>
-#include <sys/stat.h>
 
 #include <climits>
 #include <memory>
@@ -10,6 +9,7 @@
 #include "db/sqlite/sqlite_status.h"
 #include "kelvador/row_slots.h"
 #include "kelvador/status.h"
+#include "platform/file_status.h"
 
 namespace kelvador::db {
 namespace {
@@ -144,10 +144,7 @@ bool ReadsAsDatabase(sqlite3* db) {
 int ConnectSqlite(const std::string& path, std::unique_ptr<Session>* session) {
   // Only regular files (or links to them): a directory, a FIFO or a device is
   // no database, and reading a FIFO would block the run.
-  struct stat file_status;
-  if (path.empty() || stat(path.c_str(), &file_status) != 0 || !S_ISREG(file_status.st_mode)) {
-    return kServiceNotResolved;
-  }
+  if (!IsRegularFile(path)) return kServiceNotResolved;
   // SQLite reads names starting with "file:" as URIs and ":memory:" as an
   // in-memory database; "./" keeps a relative PATH a plain file name.
   const std::string file_name = path.front() == '/' ? path : "./" + path;

@@ -11,22 +11,18 @@
 #include <vector>
 
 #include "db/backends.h"
-#include "db/session_test_support.h"
 #include "db/sqlhlp.h"
 #include "db/sqlite/sqlite_status.h"
 #include "kelvador/row_slots.h"
 #include "kelvador/status.h"
+#include "support/files.h"
+#include "support/session_test_support.h"
 
 namespace kelvador::db {
 namespace {
 
 namespace fs = std::filesystem;
 using Rows = std::vector<std::vector<std::string>>;
-
-std::string ReadBytes(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 // A temporary folder with SQLite databases made by the test, removed at the end.
 class SqliteSessionTest : public ::testing::Test {
@@ -178,8 +174,10 @@ TEST_F(SqliteSessionTest, ItemsUpToOneHundredBytesFitAndLongerOnesFailTheRow) {
   std::string umlauts_100;  // 50 two-byte characters
   for (int i = 0; i < 50; ++i) umlauts_100 += "\xC3\xA4";
   const LengthCase cases[] = {
-      {"'" + ascii_100 + "'", 0, ascii_100},       {"'" + ascii_100 + "y'", kItemTruncated, ""},
-      {"'" + umlauts_100 + "'", 0, umlauts_100},   {"'" + umlauts_100 + "y'", kItemTruncated, ""},
+      {"'" + ascii_100 + "'", 0, ascii_100},
+      {"'" + ascii_100 + "y'", kItemTruncated, ""},
+      {"'" + umlauts_100 + "'", 0, umlauts_100},
+      {"'" + umlauts_100 + "y'", kItemTruncated, ""},
       {"printf('%.101d', 7)", kItemTruncated, ""},
       {"x'41004243'", 0, "A"},  // a text ends at its first zero byte
   };
@@ -215,7 +213,7 @@ TEST_F(SqliteSessionTest, ThirtyItemsAreTheLimit) {
 }
 
 TEST_F(SqliteSessionTest, StatementsThatAreNoSingleQueryAreRefusedAndChangeNothing) {
-  const std::string before = ReadBytes(database_);
+  const std::string before = kelvador::testing::ReadWholeFile(database_.string());
   const std::string cases[] = {
       "INSERT INTO t VALUES (4, 'Dora', 1)",
       "INSERT INTO t VALUES (4, 'Dora', 1) RETURNING id",
@@ -240,7 +238,7 @@ TEST_F(SqliteSessionTest, StatementsThatAreNoSingleQueryAreRefusedAndChangeNothi
     EXPECT_EQ(session->FetchRow(slots), kInvalidCursor) << statement;
   }
   session.reset();
-  EXPECT_EQ(ReadBytes(database_), before);
+  EXPECT_EQ(kelvador::testing::ReadWholeFile(database_.string()), before);
   EXPECT_FALSE(fs::exists(folder_ / "other.db"));
   EXPECT_FALSE(fs::exists(folder_ / "data.db-wal"));
 }
