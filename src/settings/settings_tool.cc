@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "kelvador/version.h"
 #include "platform/file_replace.h"
 #include "platform/secret_input.h"
 #include "platform/whole_file.h"
@@ -43,6 +44,7 @@ constexpr char kUsage[] =
     "                        (the value of PASS as ********)\n"
     "  encrypt [VALUE]       print the enciphered value as hexadecimal text\n"
     "  --help                show this text\n"
+    "  --version             show the version\n"
     "\n"
     "Keys read by kelvador: NET8, LOGIN, PASS, DB_SYSTEM.\n";
 
@@ -321,6 +323,10 @@ int RunSettingsTool(int argc, char** argv) {
   const std::string& command = words[0];
   if (command == "--help" || command == "-h" || command == "help") {
     std::fputs(kUsage, stdout);
+    return kExitDone;
+  }
+  if (command == "--version") {
+    std::printf("kelvador-settings %s\n", KELVADOR_VERSION);
     return kExitDone;
   }
   if (command == "set") return RunSet(words);

@@ -33,7 +33,7 @@ int SetSettingInText(std::string* text, std::string_view key, std::string_view v
 std::string ListSettings(std::string_view text);
 
 // The command: `set FILE KEY [VALUE]`, `list FILE`, `encrypt [VALUE]`,
-// `--help`. Returns the exit status: 0 done, 1 failed, 2 wrong usage.
+// `--help`, `--version`. Returns the exit status: 0 done, 1 failed, 2 wrong usage.
 int RunSettingsTool(int argc, char** argv);
 
 }  // namespace kelvador

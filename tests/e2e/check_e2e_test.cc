@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <string>
 
+#include "kelvador/version.h"
 #include "support/installation.h"
 #include "support/routes.h"
 
@@ -222,7 +224,7 @@ TEST(CheckInstallation, ReportsBrokenSettingsAndDefinitionFiles) {
        2,
        {"  NET8       postgres://u:********@127.0.0.1:1/d\n"}},
       {"help", nullptr, "", {"--help"}, 0, {"usage: kelvador-check SECTION [TERMINAL]\n"}},
-      {"version", nullptr, "", {"--version"}, 0, {"kelvador-check 1.0\n"}},
+      {"version", nullptr, "", {"--version"}, 0, {std::string("kelvador-check ") + KELVADOR_VERSION + "\n"}},
       {"no section", nullptr, "", {}, 2, {}},
       {"unsafe terminal name", nullptr, "", {"GOOD", "T1' OR '1'='1"}, 2, {}},
   };

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "kelvador/version.h"
 #include "support/installation.h"
 
 namespace kelvador::testing {
@@ -138,6 +139,10 @@ TEST(SettingsTool, ErrorsGoToStandardErrorWithANonZeroStatus) {
   const ProcessResult help = RunSettings(installation, {"--help"});
   EXPECT_EQ(help.exit_status, 0);
   EXPECT_EQ(help.out.rfind("Usage: kelvador-settings", 0), 0u) << help.out;
+
+  const ProcessResult version = RunSettings(installation, {"--version"});
+  EXPECT_EQ(version.exit_status, 0);
+  EXPECT_EQ(version.out, std::string("kelvador-settings ") + KELVADOR_VERSION + "\n");
 }
 
 TEST(SettingsTool, RefusesAFileThatIsNoRegularFileWithoutWaiting) {
