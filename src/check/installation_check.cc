@@ -41,7 +41,7 @@ void PrintSettings(const SettingsInspection& settings, std::FILE* out) {
   };
   line("NET8", found[0], Shown(MaskServiceSecrets(values.net8)));
   line("LOGIN", found[1], Shown(values.login));
-  line("PASS", found[2], values.pass.empty() ? "(empty)" : std::string(kMaskedSecret));
+  line("PASS", found[2], settings.pass_empty ? "(empty)" : std::string(kMaskedSecret));
   line("DB_SYSTEM", found[3], Shown(values.db_system));
 }
 
@@ -73,11 +73,13 @@ void CheckDatabase(const RunState& run, bool statement_read, Findings* findings,
   const SystemSettings& settings = run.settings;
   std::unique_ptr<db::Session> session;
   const std::string service = MaskServiceSecrets(settings.net8);
+  db::SessionError error;
   const int connected =
-      dbConnect(settings.login, settings.pass, settings.net8, kSchemaName, &session);
+      dbConnect(settings.login, settings.pass, settings.net8, kSchemaName, &session, &error);
   if (connected != 0) {
-    findings->push_back({Severity::kError, DatabaseFailureText(DatabaseStage::kConnect, connected,
-                                                               "", "", "to " + Shown(service))});
+    findings->push_back(
+        {Severity::kError, DatabaseFailureText(DatabaseStage::kConnect, connected, error.sqlstate,
+                                               error.message, "to " + Shown(service))});
     return;
   }
   Print(out, "database:         connected to " + service + "\n");
@@ -85,8 +87,9 @@ void CheckDatabase(const RunState& run, bool statement_read, Findings* findings,
   int item_count = 0;
   const int opened = OpenQuery(*session, run.statement, &item_count);
   if (opened != 0) {
-    findings->push_back(
-        {Severity::kError, DatabaseFailureText(DatabaseStage::kOpen, opened, "", "", "")});
+    const db::SessionError& error = session->LastError();
+    findings->push_back({Severity::kError, DatabaseFailureText(DatabaseStage::kOpen, opened,
+                                                               error.sqlstate, error.message, "")});
     return;
   }
   CloseQuery(*session);

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "platform/file_lookup.h"
+#include "platform/regular_file.h"
 #include "platform/whole_file.h"
 
 namespace kelvador {
@@ -96,7 +97,7 @@ Findings ExplainMissingStatement(const std::string& path, std::string_view secti
   errno = 0;
   if (ReadFileBytes(ResolveFileName(path), &text) != 0) {
     findings.push_back({Severity::kError, "cannot read the definition file " + path + ": " +
-                                              std::strerror(errno != 0 ? errno : EIO)});
+                                              ReadFailureReason(errno)});
     return findings;
   }
   if (LooksLikeUtf16(text)) {

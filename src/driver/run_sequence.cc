@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <string_view>
 
 #include "db/kelvador_sql.h"
 #include "db/sqlhlp.h"
@@ -70,6 +71,20 @@ std::string ConnectContext(const SystemSettings& settings) {
   std::string context = "to " + MaskServiceSecrets(settings.net8);
   if (!settings.login.empty()) context += " as " + settings.login;
   return context;
+}
+
+// Tells a failed database call on standard error with the database's own
+// words, and keeps them for the status file. A password never reaches the
+// message: the databases do not repeat it.
+void ReportDatabaseFailure(DatabaseStage stage, int status, const db::SessionError& error,
+                           std::string_view context, RunOutcome& outcome) {
+  std::string message = error.message;
+  if (error.sqlstate.empty() && error.native_code != 0) {
+    message = "error " + std::to_string(error.native_code) + (message.empty() ? "" : ": ") + message;
+  }
+  DiagnoseDatabaseFailure(stage, status, error.sqlstate, message, context);
+  outcome.sqlstate = error.sqlstate;
+  outcome.message = message;
 }
 
 // Fetches every row, turning each into a record, until 1403 or an error.
@@ -157,16 +172,18 @@ int RunExtraction(int argc, char** argv) {
 
   report.Reach("connect");
   std::unique_ptr<db::Session> session;
+  db::SessionError connect_error;
   run.last_status =
-      dbConnect(run.settings.login, run.settings.pass, run.settings.net8, kSchemaName, &session);
+      dbConnect(run.settings.login, run.settings.pass, run.settings.net8, kSchemaName, &session,
+                &connect_error);
   outcome.last_status = run.last_status;
   // The client library keeps what it needs; a core or a swapped page of this
   // process shows no password from here on.
   SecureWipe(run.settings.pass);
   if (run.last_status != 0) {
     std::printf("dbConnect_Status: %d\n", run.last_status);
-    DiagnoseDatabaseFailure(DatabaseStage::kConnect, run.last_status, "", "",
-                            ConnectContext(run.settings));
+    ReportDatabaseFailure(DatabaseStage::kConnect, run.last_status, connect_error,
+                          ConnectContext(run.settings), outcome);
     report.Fail(inspection.readable ? "connect" : "settings", kExitConnectFailed);
     return report.Finish(kExitOk);
   }
@@ -187,17 +204,21 @@ int RunExtraction(int argc, char** argv) {
   const std::string statement = run.statement;
   int item_count = 0;
   int fetch_status = 0;
+  db::SessionError fetch_error;
   run.last_status = OpenQuery(*session, statement, &item_count);
   if (run.last_status == 0) {
     Diagnose(CheckSelectList(run.layout, item_count));
     report.Reach("fetch");
     fetch_status = FetchAllRows(run, *session, progress_line.get(), report);
-    if (fetch_status != 0) report.Fail("fetch", kExitFetchFailed);
+    if (fetch_status != 0) {
+      fetch_error = session->LastError();  // before the close can change it
+      report.Fail("fetch", kExitFetchFailed);
+    }
     run.last_status = CloseQuery(*session);
   } else {
     Print(progress_line.get(), "OpenQuery_Status: " + std::to_string(run.last_status) + "\n");
-    DiagnoseDatabaseFailure(DatabaseStage::kOpen, run.last_status, "", "",
-                            "of section [" + run.arguments.section_name + "]");
+    ReportDatabaseFailure(DatabaseStage::kOpen, run.last_status, session->LastError(),
+                          "of section [" + run.arguments.section_name + "]", outcome);
     report.Fail("open", kExitOpenFailed);
   }
   outcome.rows_fetched = run.record_count;
@@ -223,8 +244,8 @@ int RunExtraction(int argc, char** argv) {
                                  run.arguments.target_file_name + " \n");
   run.progress = nullptr;
   if (fetch_status != 0) {
-    DiagnoseDatabaseFailure(DatabaseStage::kFetch, fetch_status, "", "",
-                            "after " + std::to_string(outcome.rows_fetched) + " rows");
+    ReportDatabaseFailure(DatabaseStage::kFetch, fetch_status, fetch_error,
+                          "after " + std::to_string(outcome.rows_fetched) + " rows", outcome);
   }
   if (!write_failure.empty()) Diagnose("the download file was not written: " + write_failure);
   outcome.last_status = run.last_status;

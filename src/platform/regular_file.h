@@ -22,6 +22,10 @@ int ReadRegularFile(const std::string& path, std::string* content);
 // opened for reading (examined as ReadRegularFile does, nothing read).
 bool IsReadableRegularFile(const std::string& path);
 
+// Why ReadRegularFile failed, from the errno it left: "not a regular file",
+// "larger than 64 MiB", or the system's text.
+std::string ReadFailureReason(int error_number);
+
 // Appends `size` bytes of `data` to `*content`. Where the text must grow, its
 // old bytes are wiped before their memory is given back: the settings file
 // holds enciphered passwords, and no copy of them may stay behind.

@@ -20,6 +20,8 @@ int OpenRegularFile(const std::string& path) {
   int error = 0;
   if (fstat(fd, &status) != 0) {
     error = errno;
+  } else if (S_ISDIR(status.st_mode)) {
+    error = EISDIR;
   } else if (!S_ISREG(status.st_mode)) {
     error = EINVAL;
   } else if (status.st_size > kMaxWholeFileBytes) {

@@ -4,6 +4,8 @@
 #include <cstring>
 
 #include "platform/atomic_file.h"
+#include "platform/regular_file.h"
+#include "platform/secure_wipe.h"
 #include "platform/whole_file.h"
 #include "settings/settings_file.h"
 
@@ -15,7 +17,7 @@ SettingsInspection InspectSettingsFile(const std::string& path) {
   std::string text;
   errno = 0;
   if (ReadFileBytes(path, &text) != 0) {
-    inspection.read_error = std::strerror(errno != 0 ? errno : EIO);
+    inspection.read_error = ReadFailureReason(errno);
     const std::string folder = CurrentFolder();
     inspection.findings.push_back(
         {Severity::kError, "cannot read the settings file " + path +
@@ -38,6 +40,10 @@ SettingsInspection InspectSettingsFile(const std::string& path) {
                                    " is no valid enciphered text and is taken as empty"});
     }
   }
+  // Only what is checked stays: the password and the file's bytes go at once.
+  inspection.pass_empty = inspection.values.pass.empty();
+  SecureWipe(inspection.values.pass);
+  SecureWipe(text);
   const std::string& net8 = inspection.values.net8;
   if (!inspection.found[0]) {
     inspection.findings.push_back(

@@ -17,6 +17,7 @@ struct SettingsInspection {
   std::string read_error;  // the system's reason when it could not be read
   SystemSettings values;   // deciphered as the run gets them (NET8 as stored)
   bool found[4] = {};      // NET8, LOGIN, PASS, DB_SYSTEM: a pair answered the lookup
+  bool pass_empty = true;  // whether PASS deciphered to no text (values.pass itself is wiped)
   Findings findings;       // in file-independent order: reading, NET8, DB_SYSTEM, invalid values
 };
 

@@ -13,6 +13,7 @@
 
 #include "kelvador/version.h"
 #include "platform/file_replace.h"
+#include "platform/regular_file.h"
 #include "platform/secret_input.h"
 #include "platform/whole_file.h"
 #include "settings/settings_file.h"
@@ -119,11 +120,7 @@ void PrintError(const std::string& message) {
 
 // Why reading the settings file `file_name` failed, from errno.
 std::string ReadFailure(const std::string& file_name) {
-  const int error = errno;
-  std::string reason = std::strerror(error);
-  if (error == EINVAL) reason = "not a regular file";
-  if (error == EFBIG) reason = "larger than 64 MiB";
-  return "cannot read " + file_name + ": " + reason;
+  return "cannot read " + file_name + ": " + ReadFailureReason(errno);
 }
 
 int UsageError(const std::string& message) {

@@ -11,7 +11,8 @@ void PrepareAppendRuns(Installation& installation, int big_rows) {
   std::string text = "[BIG]\n";
   text += "SQL001=WITH RECURSIVE N(I) AS (SELECT 1 UNION ALL SELECT I + 1 FROM N WHERE I < " +
           std::to_string(big_rows) + ")\n";
-  text += "SQL002=SELECT '$parm01', I FROM N\n";
+  // Columns 3 to 5 are blank padding, one select-list item each.
+  text += "SQL002=SELECT '$parm01', I, '', '', '' FROM N\n";
   text += "FELD01=TAG\nFTYP01=CHAR\nFLEN01=4\nFELD02=I\nFTYP02=DEC\nFLEN02=10\n";
   for (int column = 3; column <= 5; ++column) {
     const std::string n = "0" + std::to_string(column);

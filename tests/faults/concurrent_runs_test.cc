@@ -95,7 +95,9 @@ TEST_F(TwoRuns, AFailingAppendNeverErasesTheRecordsOfAnotherRun) {
   EXPECT_EQ(WaitForExit(a.pid), 0);
   EXPECT_EQ(WaitForExit(b.pid), 0);
   EXPECT_EQ(ReadWholeFile(a.log),
-            std::string(kWriteFailed) + "0 Saetze kopiert in Datei " + kTarget + " \n");
+            std::string(kWriteFailed) + "0 Saetze kopiert in Datei " + kTarget + " \n" +
+                "kelvador: the download file was not written: cannot write " + kTarget +
+                ": No space left on device\n");
   EXPECT_EQ(ReadWholeFile(b.log),
             WaitingMessage(kTarget) + "5 Saetze kopiert in Datei " + kTarget + " \n");
   const std::string content = ReadWholeFile(Target());

@@ -87,7 +87,14 @@ TEST_P(EndlessInput, IsRefusedLikeAMissingFile) {
   arguments.insert(arguments.end(), {"S", "T1", "out.txt", "1"});
   const ProcessResult result = RunProgram("/usr/bin/timeout", arguments, installation.work());
   ASSERT_NE(result.exit_status, kKilledByDeadline) << "the run was still going after the deadline";
-  EXPECT_EQ(result.err, "");
+  const std::string file = endless.input == Input::kSettings
+                               ? "cannot read the settings file ../../Files/Vantorium.Ini ("
+                               : "cannot read the definition file ./KELVADOR.TEST.INI: ";
+  const std::string reason = std::string(GetParam().name).find("Over64MiB") != std::string::npos
+                                 ? "larger than 64 MiB\n"
+                                 : "not a regular file\n";
+  EXPECT_EQ(result.err.rfind("kelvador: " + file, 0), 0u) << result.err;
+  EXPECT_NE(result.err.find(reason), std::string::npos) << result.err;
   if (endless.input == Input::kSettings) {
     // Empty settings: no database name, so the connect fails.
     EXPECT_EQ(result.exit_status, 0) << result.out;

@@ -95,7 +95,16 @@ TEST_P(SqliteWal, IsReadWithoutWritingItsFolderWhereSqliteCan) {
   if (writer != nullptr) sqlite3_close(writer);
   EXPECT_EQ(result.exit_status, 0) << result.err;
   EXPECT_EQ(result.out, wal.out);
-  EXPECT_EQ(result.err, "");
+  if (wal.out == kRowsRead) {
+    EXPECT_EQ(result.err, "");
+  } else {
+    // The database's own words tell what the account lacks.
+    EXPECT_NE(result.err.find("kelvador: cannot connect to sqlite:../../Files/wal.db: status "
+                              "-12154 (database or service not found); error 1544: attempt to "
+                              "write a readonly database\n"),
+              std::string::npos)
+        << result.err;
+  }
   if (wal.out == kRowsRead) {
     EXPECT_EQ(ReadWholeFile(installation.InWork("out.txt")), "a b ");
   }
