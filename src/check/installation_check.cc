@@ -138,6 +138,8 @@ int CheckInstallation(const std::string& section, const std::string& terminal_na
   run.arguments.section_name = section;
   run.arguments.terminal_name = terminal_name;
   run.settings = settings.values;
+  // The inspection keeps no password: it is read again as the run reads it.
+  run.settings.pass = ReadSystemSetting("", "PASS", 0, ResolveFileName(SettingsFilePath()));
   if (run.settings.net8.size() > kMaxServiceLength) run.settings.net8.clear();
 
   bool statement_read = false;

@@ -78,7 +78,17 @@ std::string ConnectContext(const SystemSettings& settings) {
 // message: the databases do not repeat it.
 void ReportDatabaseFailure(DatabaseStage stage, int status, const db::SessionError& error,
                            std::string_view context, RunOutcome& outcome) {
-  std::string message = error.message;
+  // One line: a database's message may span several, indented by tabs.
+  std::string message;
+  for (const char c : error.message) {
+    const bool blank = c == '\n' || c == '\r' || c == '\t' || c == ' ';
+    if (!blank) {
+      message += c;
+    } else if (!message.empty() && message.back() != ' ') {
+      message += ' ';
+    }
+  }
+  while (!message.empty() && message.back() == ' ') message.pop_back();
   if (error.sqlstate.empty() && error.native_code != 0) {
     message = "error " + std::to_string(error.native_code) + (message.empty() ? "" : ": ") + message;
   }

@@ -112,18 +112,18 @@ std::vector<SectionCase> SectionCases() {
        "SQL001=DELETE FROM ITEMS\n" + std::string(kLayout),
        "T1",
        2,
-       {"  error: the query could not be opened: status -1003 (the statement is not a query)\n"}},
+       {"  error: the query could not be opened: status -1003 (the statement is not a query)"}},
       {"TOOMANY",
        ThirtyOneItems() + kLayout,
        "T1",
        2,
        {"  error: the query could not be opened: status -1007 (more than 30 select-list "
-        "items)\n"}},
+        "items)"}},
       {"NOTABLE",
        "SQL001=SELECT NAME, AMOUNT FROM NOPE\n" + std::string(kLayout),
        "T1",
        2,
-       {"  error: the query could not be opened: status -942 (table or view does not exist)\n"}},
+       {"  error: the query could not be opened: status -942 (table or view does not exist)"}},
   };
 }
 
@@ -201,7 +201,7 @@ TEST(CheckInstallation, ReportsBrokenSettingsAndDefinitionFiles) {
        {"GOOD", "T1"},
        2,
        {"  error: cannot connect to sqlite:../../Files/none.db: status -12154 (database or "
-        "service not found)\n"}},
+        "service not found)"}},
       {"definition file missing",
        [](Installation& i) { i.SetSetting("DB_SYSTEM", "NONE"); },
        "",

@@ -239,7 +239,7 @@ TEST(Diagnostics, AWrongWorkingFolderNamesThePathTried) {
                 installation.root() +
                 "/work): No such file or directory\n"
                 "kelvador: cannot connect (NET8 is empty or unusable): status -12154 (database or "
-                "service not found)\n");
+                "service not found); no service (NET8) is set\n");
 }
 
 TEST(Diagnostics, AGoodRunSaysNothingOnStandardError) {
@@ -271,7 +271,8 @@ TEST(Diagnostics, ALogOfBothStreamsKeepsStandardOutputLinesWhole) {
       "Fehler Lesen in Leseschleife -9002 Saetze kopiert in Datei out.txt \n";
   const std::size_t summary_at = log.find(summary);
   ASSERT_NE(summary_at, std::string::npos) << log;
-  EXPECT_EQ(log.find("kelvador: fetching rows failed after 2 rows: status -900 (SQL error)\n"),
+  EXPECT_EQ(log.find("kelvador: fetching rows failed after 2 rows: status -900 (SQL error); "
+                     "error 1: integer overflow\n"),
             summary_at + summary.size())
       << log;
   // Every line is either the program's own or a whole diagnostic.

@@ -206,10 +206,10 @@ TEST_P(Limits, GiveTheirDocumentedOutcome) {
   const std::map<std::string, std::string> diagnostics = {
       {"Item101Characters",
        "kelvador: fetching rows failed after 0 rows: status -1406 (an item is longer than 100 "
-       "bytes)\n"},
+       "bytes); item 1 of the row is longer than 100 bytes\n"},
       {"SelectItems31",
        "kelvador: the query of section [S] could not be opened: status -1007 (more than 30 "
-       "select-list items)\n"},
+       "select-list items); the select list has more than 30 items\n"},
       {"RecordOf29970Characters",
        "kelvador: FELD02, FELD03, FELD04, FELD05, FELD06, FELD07, FELD08, FELD09, FELD10, FELD11, "
        "FELD12, FELD13, FELD14, FELD15, FELD16, FELD17, FELD18, FELD19, FELD20, FELD21, FELD22, "

@@ -116,8 +116,17 @@ TEST(ServerStop, TheSessionEndsInTheMiddleOfTheFetch) {
   const long long rows = static_cast<long long>(content.size() / 10);
   EXPECT_GT(rows, 0) << output;
   EXPECT_TRUE(output.find(std::to_string(rows) + " Saetze") != std::string::npos) << output;
-  EXPECT_EQ(told, "kelvador: fetching rows failed after " + std::to_string(rows) +
-                      " rows: status -900 (SQL error)\n");
+  // The server's own words follow on the same line: the backend was
+  // terminated (SQLSTATE 57P01), or the connection closed before it said so.
+  EXPECT_EQ(told.rfind("kelvador: fetching rows failed after " + std::to_string(rows) +
+                           " rows: status -900 (SQL error); ",
+                       0),
+            0u)
+      << told;
+  EXPECT_TRUE(told.find("57P01") != std::string::npos ||
+              told.find("server closed the connection") != std::string::npos)
+      << told;
+  EXPECT_EQ(told.find('\n'), told.size() - 1) << told;
   bool in_order = true;
   char expected[24];
   for (long long row = 1; row <= rows && in_order; ++row) {
