@@ -15,7 +15,7 @@
 #include "platform/paths.h"
 #include "platform/temp_files.h"
 #include "records/download_writer.h"
-#include "records/memory_budget.h"
+#include "records/sort/memory_budget.h"
 #include "records/record_builder.h"
 #include "records/record_list.h"
 #include "settings/settings_file.h"
@@ -64,7 +64,7 @@ void FetchAllRows(RunState& run, db::Session& session, ProgressLine* progress_li
       }
       return;
     }
-    shape.Build(run.row_slots, run.record_buffer.data());
+    BuildRecord(shape, run.row_slots, run.record_buffer.data());
     AddRecord(run, run.record_buffer);
     ++run.record_count;
     if (run.progress) run.progress->RowFetched(run.record_count);

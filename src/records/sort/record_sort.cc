@@ -1,4 +1,4 @@
-#include "records/record_sort.h"
+#include "records/sort/record_sort.h"
 
 #include <algorithm>
 #include <array>
