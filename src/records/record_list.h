@@ -39,9 +39,9 @@ class RecordList {
   // failed (Finish then says which).
   int Add(std::string_view record);
 
-  std::int64_t count() const;        // records stored
+  std::int64_t count() const;         // records stored
   std::size_t record_length() const;  // the first record's length, 0 before it
-  bool spilled() const;              // true once records went to a run file (after Finish)
+  bool spilled() const;               // true once records went to a run file (after Finish)
 
   // Sorts what is left and waits for the background thread; afterwards Add
   // must not be called. Returns 0, kRunFileNotCreated or kRunFileNotWritten.

@@ -23,7 +23,9 @@ constexpr std::size_t kMaxChunkRecords = 0xFFFFFFFFu;  // sorting index entries 
 class ConsumedChunkRecords : public SortedRecords {
  public:
   ConsumedChunkRecords(MappedBuffer& memory, std::size_t count, std::size_t length)
-      : memory_(memory), remaining_(count), length_(length),
+      : memory_(memory),
+        remaining_(count),
+        length_(length),
         block_records_(std::max<std::size_t>(1, kLargestIoBuffer / length)) {}
 
   std::int64_t NextBlock(const std::uint8_t** block) override {
@@ -53,8 +55,9 @@ ExternalSort::ExternalSort(SortOptions options)
       run_files_(RunFilePlace{options_.spill_folder, options_.spill_name,
                               options_.fallback_spill_folder}) {
   budget_ = options_.memory_budget != 0 ? options_.memory_budget : DefaultMemoryBudgetBytes();
-  chunk_bytes_ = options_.chunk_bytes != 0 ? options_.chunk_bytes
-                                           : std::clamp(budget_ / 16, kSmallestChunk, kLargestChunk);
+  chunk_bytes_ = options_.chunk_bytes != 0
+                     ? options_.chunk_bytes
+                     : std::clamp(budget_ / 16, kSmallestChunk, kLargestChunk);
   io_buffer_bytes_ = std::min(kLargestIoBuffer, chunk_bytes_);
 }
 

@@ -1,8 +1,7 @@
 #include "records/sort/record_merge.h"
 
-#include <gtest/gtest.h>
-
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -42,8 +41,8 @@ struct MergeCase {
   const char* what;
   std::size_t length;
   std::vector<std::vector<std::string>> sources;  // each source's blocks
-  int fail_source = -1;                            // this source fails ...
-  int fail_at = -1;                                // ... instead of this block
+  int fail_source = -1;                           // this source fails ...
+  int fail_at = -1;                               // ... instead of this block
 };
 
 // The records of every block of every source, sorted by unsigned bytes.
@@ -72,7 +71,8 @@ TEST(MergeRecords, InterleavesAscendingSourcesAcrossTheirBlocks) {
       {"one source in several blocks", 2, {{"aabb", "cc", "ddeeff"}}},
       {"two interleaved sources", 2, {{"aacc", "ee"}, {"bb", "ddff"}}},
       {"equal records all kept", 4, {{"same", "same"}, {"same"}, {"samesame"}}},
-      {"ties beyond the first 8 bytes", 10,
+      {"ties beyond the first 8 bytes",
+       10,
        {{"prefix0001prefix0003"}, {"prefix0002", "prefix0004"}, {"prefix0000"}}},
       {"bytes above 0x7f after ASCII", 2, {{"zz" + high}, {"aa" + std::string("\x80\x00", 2)}}},
       {"a source fails at its start", 2, {{"aa"}, {"bb"}}, 1, 0},
@@ -96,8 +96,8 @@ TEST(MergeRecords, InterleavesAscendingSourcesAcrossTheirBlocks) {
     int result = 0;
     {
       BufferedWriter writer(fd, 3);  // smaller than some blocks: both append paths
-      result = MergeRecords(pointers, c.length, writer,
-                            [&](std::int64_t merged) { reported = merged; });
+      result =
+          MergeRecords(pointers, c.length, writer, [&](std::int64_t merged) { reported = merged; });
       if (result == 0) result = writer.Flush();
     }
     close(fd);

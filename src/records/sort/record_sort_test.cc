@@ -51,7 +51,8 @@ TEST(SortRecords, OrdersByUnsignedBytesKeepingDuplicates) {
       {"one byte past the prefix", 9, [&] { return Records(300, 9, 7, "ab", 3); }},
       {"ties over three prefixes, by comparison", 30, [] { return Records(200, 30, 20, "xy", 4); }},
       {"ties over three prefixes, by radix", 30, [] { return Records(5000, 30, 20, "xyz", 5); }},
-      {"bytes above 0x7f sort after ASCII", 12, [&] { return Records(3000, 12, 0, high_and_zero, 6); }},
+      {"bytes above 0x7f sort after ASCII", 12,
+       [&] { return Records(3000, 12, 0, high_and_zero, 6); }},
       {"all identical", 20, [] { return std::vector<std::string>(700, std::string(20, 'q')); }},
       {"identical groups among others", 16,
        [] {
@@ -78,8 +79,8 @@ TEST(SortRecords, OrdersByUnsignedBytesKeepingDuplicates) {
     std::string sorted(data.size(), '\0');
     SortRecords(reinterpret_cast<const std::uint8_t*>(data.data()), records.size(), c.length,
                 index.data(), reinterpret_cast<std::uint8_t*>(sorted.data()));
-    EXPECT_EQ(sorted, Joined(expected)) << c.what << ": " << records.size() << " records of "
-                                        << c.length << " bytes";
+    EXPECT_EQ(sorted, Joined(expected))
+        << c.what << ": " << records.size() << " records of " << c.length << " bytes";
   }
 }
 

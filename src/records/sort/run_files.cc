@@ -59,14 +59,16 @@ int RunFiles::Write(const std::vector<SortedRecords*>& sources, std::int64_t rec
 // Keeps the number of open run files bounded: the smaller half of them are
 // merged into one, so every record is rewritten only a few times.
 int RunFiles::CombineSmallest(std::size_t length, std::size_t io_buffer_bytes) {
-  std::sort(runs_.begin(), runs_.end(), [](const Run& a, const Run& b) { return a.count < b.count; });
+  std::sort(runs_.begin(), runs_.end(),
+            [](const Run& a, const Run& b) { return a.count < b.count; });
   const std::size_t combined = runs_.size() / 2;
   const std::size_t read_buffer = std::max(length, io_buffer_bytes / combined);
   std::vector<std::unique_ptr<FileRecords>> files;
   std::vector<SortedRecords*> sources;
   std::int64_t records = 0;
   for (std::size_t i = 0; i < combined; ++i) {
-    files.push_back(std::make_unique<FileRecords>(runs_[i].fd, runs_[i].count, length, read_buffer));
+    files.push_back(
+        std::make_unique<FileRecords>(runs_[i].fd, runs_[i].count, length, read_buffer));
     sources.push_back(files.back().get());
     records += runs_[i].count;
   }
