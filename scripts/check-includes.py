@@ -2,7 +2,7 @@
 """Holds the product code to its layering; prints each breach and exits 1.
 
 1. Includes run one way between the folders of src/ (one library each):
-       driver -> records, db, definition, settings -> platform
+       check -> driver -> records, db, definition, settings -> platform
    include/kelvador (the shared types) may be used by all and includes only
    itself. A database backend (src/db/NAME/) includes src/db/ and its own
    folder, never another backend; src/db/ itself includes no backend.
@@ -30,6 +30,9 @@ ALLOWED = {
     "db": {"platform"},
     "records": {"platform"},
     "driver": {"records", "db", "definition", "settings", "platform"},
+    # kelvador-check sits on top of the driver: it takes the driver's
+    # command-line rules and diagnostic texts and every stage below.
+    "check": {"driver", "records", "db", "definition", "settings", "platform"},
 }
 
 SYSTEM_HEADERS = re.compile(

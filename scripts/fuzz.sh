@@ -1,10 +1,13 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets with clang into build-fuzz and runs each one on a
-# copy of its seed corpus for a bounded time. Fails on any crash, leak, timeout
-# or sanitizer report; prints the executions per target.
+# copy of its seed corpus: every reader for a million executions, the target
+# of the settings cipher (a key schedule per lookup) for a bounded time. Fails
+# on any crash, leak, timeout or sanitizer report; prints the executions and
+# the time per target.
 #
-# Usage: scripts/fuzz.sh [seconds per target, default 30] [target...]
+# Usage: scripts/fuzz.sh [seconds for fuzz_settings, default 30] [target...]
 #   A longer campaign: scripts/fuzz.sh 3600 fuzz_settings
+#   Other targets by time instead of executions: FUZZ_RUNS=-1 scripts/fuzz.sh 600 fuzz_definition
 #   Extra libFuzzer flags: FUZZ_FLAGS="-jobs=4 -workers=4" scripts/fuzz.sh 600
 # Findings are kept in build-fuzz/findings/<target>/ (crash-*, leak-*, ...);
 # inputs that widen coverage stay in build-fuzz/corpus/<target>/ and may be
@@ -13,8 +16,10 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-30}
 shift || true
+runs=${FUZZ_RUNS:-1000000}
 targets=("$@")
-((${#targets[@]})) || targets=(fuzz_settings fuzz_definition fuzz_arguments fuzz_record_builder)
+((${#targets[@]})) ||
+  targets=(fuzz_settings fuzz_setting_pairs fuzz_definition fuzz_arguments fuzz_record_builder)
 build=build-fuzz
 
 CC=clang CXX=clang++ cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
@@ -33,19 +38,28 @@ for target in "${targets[@]}"; do
   findings=$build/findings/$name
   log=$build/findings/$name.log
   mkdir -p "$corpus" "$findings"
-  echo "== $target for ${seconds}s"
+  if [[ $target == fuzz_settings || $runs == -1 ]]; then
+    bound=(-max_total_time="$seconds")
+    echo "== $target for ${seconds}s"
+  else
+    bound=(-runs="$runs")
+    echo "== $target for $runs executions"
+  fi
   status=0
   # The first folder collects new inputs; the committed seeds are only read.
-  "$build/bin/$target" "$corpus" "fuzz/corpus/$name" \
-    -max_total_time="$seconds" -rss_limit_mb=2048 -timeout=10 -max_len=8192 \
+  # Wall and CPU seconds go to $log.time (the CPU time tells the cost on a busy machine).
+  /usr/bin/time -o "$log.time" -f '%e %U' \
+    "$build/bin/$target" "$corpus" "fuzz/corpus/$name" "${bound[@]}" \
+    -rss_limit_mb=2048 -timeout=10 -max_len=8192 \
     -print_final_stats=1 -artifact_prefix="$findings/" ${FUZZ_FLAGS:-} >"$log" 2>&1 || status=$?
-  runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -1)
+  read -r wall cpu < <(tail -1 "$log.time")
+  done_runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -1)
   if ((status != 0)) || grep -qE 'ERROR: (AddressSanitizer|LeakSanitizer|libFuzzer)|runtime error:' "$log"; then
     tail -n 60 "$log"
     failed+=("$target")
-    summary+=("$target: FAILED after ${runs:-?} executions (log $log, inputs in $findings)")
+    summary+=("$target: FAILED after ${done_runs:-?} executions (log $log, inputs in $findings)")
   else
-    summary+=("$target: ${runs:-?} executions in ${seconds}s, no finding")
+    summary+=("$target: ${done_runs:-?} executions in ${wall}s (${cpu}s of CPU), no finding")
   fi
 done
 

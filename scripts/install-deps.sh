@@ -1,15 +1,21 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the project builds and tests with, when missing.
-# Usage: scripts/install-deps.sh [build|test]   (default: test, which is everything)
+# Usage: scripts/install-deps.sh [build|package|test]   (default: test, which is everything)
+#   build: what building the programs and their manual pages needs;
+#   package: that and what building, checking and installing the Debian package needs.
 set -euo pipefail
 
-build_packages=(cmake make g++ pkg-config libsqlite3-dev libpq-dev unixodbc-dev sqlite3)
-# libgmock-dev: GoogleTest's CMake package refers to its files. clang: the fuzz
-# targets. time: bench/run.sh. util-linux: flock in the Wine test runner.
-# python3: the include check and the Wine suite.
+build_packages=(cmake make g++ pkg-config libsqlite3-dev libpq-dev unixodbc-dev sqlite3
+  nlohmann-json3-dev scdoc)
+# nlohmann-json3-dev: the status file, also in the Windows build. scdoc: the
+# manual pages. libgmock-dev: GoogleTest's CMake package refers to its files.
+# clang: the fuzz targets. time: bench/run.sh. util-linux: flock in the Wine
+# test runner. python3: the include check and the Wine suite. gdb: the core
+# image in the secrets test.
+package_packages=(debhelper dpkg-dev fakeroot lintian devscripts man-db groff-base systemd zip)
 test_packages=(libgtest-dev libgmock-dev libbenchmark-dev nettle-dev
   postgresql postgresql-client odbc-postgresql libsqliteodbc unixodbc
-  clang libclang-rt-14-dev time util-linux python3)
+  clang libclang-rt-14-dev time util-linux python3 gdb)
 # The Windows build and its tests: the cross compiler, GoogleTest's sources for
 # it, Wine to run the programs and the 32-bit SQLite ODBC driver Wine's odbc32
 # reaches through unixODBC.
@@ -17,7 +23,10 @@ windows_packages=(g++-mingw-w64-i686 googletest wine wine32:i386 libsqliteodbc:i
   unixodbc:i386 odbcinst)
 
 wanted=("${build_packages[@]}")
-[[ "${1:-test}" == test ]] && wanted+=("${test_packages[@]}" "${windows_packages[@]}")
+case "${1:-test}" in
+  package) wanted+=("${package_packages[@]}") ;;
+  test) wanted+=("${package_packages[@]}" "${test_packages[@]}" "${windows_packages[@]}") ;;
+esac
 
 missing=()
 for package in "${wanted[@]}"; do

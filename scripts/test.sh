@@ -37,3 +37,5 @@ echo "== fuzzing every input reader, ${KELVADOR_FUZZ_SECONDS:-30} s each"
 scripts/fuzz.sh "${KELVADOR_FUZZ_SECONDS:-30}"
 echo "== the Windows build: unit tests under Wine, then the builds compared"
 scripts/wine-tests.sh
+echo "== the Debian package"
+scripts/package-test.sh  # the Debian package: built from a copy, checked, installed, run, removed

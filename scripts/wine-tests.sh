@@ -43,7 +43,7 @@ ctest --preset windows -j"$jobs"
 
 echo "== KELVADOR.EXE against the Linux reference (build-windows-linux)"
 cmake -S . -B build-windows-linux -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKELVADOR_TESTS=OFF >/dev/null
-cmake --build build-windows-linux -j"$jobs" --target kelvador kelvador-settings >/dev/null
+cmake --build build-windows-linux -j"$jobs" --target kelvador kelvador-settings kelvador-check >/dev/null
 
 python3 tests/windows/wine_suite.py --exe build-windows/bin/KELVADOR.EXE \
   --linux-bin build-windows-linux/bin "$@"

@@ -40,6 +40,11 @@ struct RunOptions {
   // Where run files go when the download file's folder takes none (a device,
   // a FIFO, a folder this user cannot write); empty: none are made there.
   std::string system_temp_folder;
+  // KELVADOR_STATUS_FILE: where the run's outcome is written; empty: nowhere.
+  std::string status_file;
+  // KELVADOR_EXIT_ON_ERROR=1: a failed connect, open, fetch or write ends the
+  // run with 10 to 13 instead of 0.
+  bool exit_on_error = false;
 };
 
 // One output column: enabled when `name` is not empty.

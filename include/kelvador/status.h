@@ -15,6 +15,8 @@ inline constexpr int kInvalidSqlStatement = -900;  // any other SQL error
 inline constexpr int kSchemaNotFound = -1435;    // user (schema) does not exist
 inline constexpr int kServiceNotResolved = -12154;  // cannot resolve the service name
 inline constexpr int kNoListener = -12541;       // nothing listens at the address
+inline constexpr int kConnectTimeout = -12170;   // no answer within the connect timeout
+inline constexpr int kInvalidCursor = -1001;     // fetch without an open query
 inline constexpr int kNotAQuery = -1003;         // no statement parsed (not a query)
 inline constexpr int kTooManyItems = -1007;      // variable not in select list (over 30 items)
 

@@ -6,7 +6,12 @@ namespace kelvador {
 
 int OpenQuery(db::Session& session, const std::string& statement) {
   int item_count = 0;
-  return session.OpenQuery(statement, &item_count);
+  return OpenQuery(session, statement, &item_count);
+}
+
+int OpenQuery(db::Session& session, const std::string& statement, int* item_count) {
+  *item_count = 0;
+  return session.OpenQuery(statement, item_count);
 }
 
 int FetchRow(db::Session& session, RowSlots& row) {

@@ -12,6 +12,9 @@ namespace kelvador {
 // select list (at most 30 items) is bound to the row slots; else its status.
 int OpenQuery(db::Session& session, const std::string& statement);
 
+// OpenQuery that also gives the number of select-list items in `*item_count`.
+int OpenQuery(db::Session& session, const std::string& statement, int* item_count);
+
 // Fetches the next row into `row`. 0 a row is there (also when an item was
 // NULL); 1403 no further row; anything else an error status.
 int FetchRow(db::Session& session, RowSlots& row);

@@ -1,14 +1,16 @@
 // Opening an initialization file: where the system reads such files itself
 // every key is asked of it, elsewhere the file is read once and parsed by
-// ProfileText.
-#include <cstdio>
+// ProfileText. What is no regular file (a FIFO, a device, a file too large)
+// reads as an empty one on both sides.
+#include "platform/profile_file.h"
+
 #include <memory>
 #include <string>
 
 #include "definition/profile_source.h"
 #include "definition/profile_text.h"
 #include "platform/file_lookup.h"
-#include "platform/profile_file.h"
+#include "platform/regular_file.h"
 
 namespace kelvador {
 namespace {
@@ -26,25 +28,17 @@ class SystemProfile : public ProfileSource {
   std::string path_;
 };
 
-// The whole content of `path`, or the empty text when it cannot be read.
-std::string ReadWholeFile(const std::string& path) {
-  std::FILE* file = std::fopen(path.c_str(), "rb");
-  if (file == nullptr) return {};
-  std::string content;
-  char chunk[65536];
-  std::size_t count;
-  while ((count = std::fread(chunk, 1, sizeof chunk, file)) > 0) content.append(chunk, count);
-  const bool failed = std::ferror(file) != 0;
-  std::fclose(file);
-  if (failed) return {};
-  return content;
-}
-
 }  // namespace
 
 std::unique_ptr<ProfileSource> OpenProfileFile(const std::string& path) {
-  if (SystemReadsProfiles()) return std::make_unique<SystemProfile>(path);
-  return std::make_unique<ProfileText>(ReadWholeFile(ResolveFileName(path)));
+  if (SystemReadsProfiles()) {
+    // The profile call would wait on a pipe or read a device without end.
+    if (!IsReadableRegularFile(path)) return std::make_unique<ProfileText>("");
+    return std::make_unique<SystemProfile>(path);
+  }
+  std::string content;
+  ReadRegularFile(ResolveFileName(path), &content);
+  return std::make_unique<ProfileText>(content);
 }
 
 }  // namespace kelvador

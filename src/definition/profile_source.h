@@ -16,8 +16,9 @@ class ProfileSource {
  public:
   virtual ~ProfileSource() = default;
 
-  // The value of `key` in `section`, cut to `size` - 1 characters (empty for a
-  // size of 0). The empty text when the key, the section or the file is missing.
+  // The value of `key` in `section`, read whole, without one pair of
+  // enclosing quotes, then cut to `size` - 1 characters (empty for a size of
+  // 0). The empty text when the key, the section or the file is missing.
   virtual std::string GetString(std::string_view section, std::string_view key,
                                 std::size_t size) const = 0;
 };

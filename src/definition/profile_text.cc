@@ -34,18 +34,10 @@ bool IsQuoted(std::string_view value) {
          value.back() == value.front();
 }
 
-// The value as the platform's profile call hands it out in a buffer of `size`:
-// a quoted value loses its opening quote, is cut to size - 1 characters with
-// its closing quote still on, and then loses its last character when the
-// buffer held everything up to that quote. So a quoted value that exactly fills
-// the buffer comes out one character short ("CHAR" in 5 bytes reads CHA), as
-// definition files written for the platform call have always read.
+// The value without one pair of enclosing quotes, cut to size - 1 characters.
 std::string CopyEntry(std::string_view value, std::size_t size) {
-  if (!IsQuoted(value)) return std::string(value.substr(0, size - 1));
-  const std::string_view after_quote = value.substr(1);
-  std::string copy(after_quote.substr(0, size - 1));
-  if (!copy.empty() && size >= after_quote.size()) copy.pop_back();
-  return copy;
+  if (IsQuoted(value)) value = value.substr(1, value.size() - 2);
+  return std::string(value.substr(0, size - 1));
 }
 
 }  // namespace

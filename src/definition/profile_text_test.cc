@@ -117,14 +117,23 @@ TEST(ProfileText, OnePairOfMatchingQuotesIsRemovedAfterTrimmingAsThePlatformCall
       {"[SEC]\nKEY='a' AND B='b'\n", "SEC", "KEY", 200, "a' AND B='b"},
       {"[SEC]\nKEY=X = 'a'\n", "SEC", "KEY", 200, "X = 'a'"},
       {"[SEC]\nKEY='a' x\n", "SEC", "KEY", 200, "'a' x"},
-      // The cut counts the characters after the opening quote, closing quote
-      // included, and a value that exactly fills the buffer loses one more.
+      // The quotes go first, then the cut: a quoted value that exactly fills
+      // its buffer (size - 1 characters) stays whole.
       {"[SEC]\nKEY=\"abcdef\"\n", "SEC", "KEY", 4, "abc"},
       {"[SEC]\nKEY=\"abcd\"\n", "SEC", "KEY", 4, "abc"},
-      {"[SEC]\nKEY=\"abc\"\n", "SEC", "KEY", 4, "ab"},
+      {"[SEC]\nKEY=\"abc\"\n", "SEC", "KEY", 4, "abc"},
       {"[SEC]\nKEY=\"abc\"\n", "SEC", "KEY", 5, "abc"},
-      {"[SEC]\nFTYP01=\"CHAR\"\n", "SEC", "FTYP01", 5, "CHA"},
+      {"[SEC]\nKEY=\"ab\"\n", "SEC", "KEY", 4, "ab"},
+      {"[SEC]\nFTYP01=\"CHAR\"\n", "SEC", "FTYP01", 5, "CHAR"},
+      {"[SEC]\nFTYP01='CHAR'\n", "SEC", "FTYP01", 5, "CHAR"},
+      {"[SEC]\nFLEN01=\"123\"\n", "SEC", "FLEN01", 4, "123"},
       {"[SEC]\nFLEN01=\"12\"\n", "SEC", "FLEN01", 4, "12"},
+      {"[SEC]\nFELD01=\"" + std::string(99, 'f') + "\"\n", "SEC", "FELD01", 100,
+       std::string(99, 'f')},
+      {"[SEC]\nSQL001=\"" + std::string(199, 's') + "\"\n", "SEC", "SQL001", 200,
+       std::string(199, 's')},
+      {"[SEC]\nSQL001=\"" + std::string(200, 's') + "\"\n", "SEC", "SQL001", 200,
+       std::string(199, 's')},
       {"[SEC]\nKEY=\"\"\n", "SEC", "KEY", 1, ""},
   };
   ExpectLookups(cases, std::size(cases));

@@ -8,10 +8,7 @@
 #include "kelvador/status.h"
 
 namespace kelvador {
-namespace {
 
-// The terminal name is pasted into SQL text: letters, digits and a few
-// punctuation marks are safe, a quote or a blank would let it rewrite the query.
 bool IsSafeTerminalName(std::string_view name) {
   for (const char c : name) {
     const bool safe = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
@@ -20,6 +17,8 @@ bool IsSafeTerminalName(std::string_view name) {
   }
   return true;
 }
+
+namespace {
 
 int Refuse(const char* message, int result) {
   PrintBanner();

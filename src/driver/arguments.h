@@ -1,6 +1,8 @@
 #ifndef KELVADOR_DRIVER_ARGUMENTS_H_
 #define KELVADOR_DRIVER_ARGUMENTS_H_
 
+#include <string_view>
+
 #include "kelvador/run_state.h"
 
 namespace kelvador {
@@ -14,6 +16,10 @@ inline constexpr std::size_t kMaxNameLength = 31;  // section and terminal names
 // the message and the usage text have been printed and nothing is stored.
 // A fifth argument "/D" (any case) sets the debug flag and prints a notice.
 int ParseArguments(int argc, char** argv, RunArguments* arguments);
+
+// The terminal name is pasted into SQL text: letters, digits and "_ $ # . -"
+// are safe; a quote or a blank would let it rewrite the query.
+bool IsSafeTerminalName(std::string_view name);
 
 // Print the framed banner and the usage text to standard output.
 void PrintBanner();

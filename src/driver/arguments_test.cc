@@ -63,7 +63,8 @@ TEST(ParseArguments, RefusalsPrintBannerMessageAndUsage) {
       {{"SEC", "T 1", "out.txt", "0"}, 4, "Unzulaessiges Zeichen im Terminalnamen\n"},
       {{"SEC", "T1;--", "out.txt", "0"}, 4, "Unzulaessiges Zeichen im Terminalnamen\n"},
   };
-  const std::string expected_tail = "\n" + Captured(PrintUsage);
+  std::string expected_tail = "\n";
+  expected_tail += Captured(PrintUsage);  // appended: mingw g++ 12 warns on "\n" + text
   const std::string banner = Captured(PrintBanner);
   for (const auto& c : cases) {
     const ParseOutcome outcome = Parse(c.words);

@@ -1,5 +1,6 @@
 #include "platform/output_file.h"
 
+#include "platform/file_lock.h"
 #include "platform/paths.h"
 #include "platform/signals.h"
 #include "platform/temp_files.h"
@@ -14,15 +15,40 @@ int OutputFile::Open(const std::string& target, bool replace) {
   return replace ? OpenToReplace() : OpenToAppend();
 }
 
+int OutputFile::OpenToAppend() {
+  fd_ = OpenForAppend(target_, &journal_, &old_length_, &told_waiting_);
+  if (fd_ < 0) return -1;
+  mode_ = Mode::kAppend;
+  return 0;
+}
+
+int OutputFile::LockTarget() {
+  // The lock is held on the target itself, which a missing target is created
+  // (empty) for; it is let go once the new file has taken its place.
+  const LockedTarget locked = OpenLockedTarget(target_, LockOpen::kReplace, target_, &told_waiting_);
+  if (locked.fd < 0) return -1;
+  lock_fd_ = locked.fd;
+  created_target_ = locked.created;
+  mode_ = Mode::kTemporary;
+  if (!IsRegularFile(lock_fd_) || (locked.locked && AppendJournal::Recover(lock_fd_, target_) != 0)) {
+    Abandon();
+    return -1;
+  }
+  return 0;
+}
+
 int OutputFile::OpenTemporary() {
   std::string folder;
   std::string base;
   SplitTargetName(target_, &folder, &base);
   RemoveAbandonedTempFiles(folder);
   fd_ = CreateTempFile(folder, base, "", &temp_path_);
-  if (fd_ < 0) return -1;
-  temp_slot_ = RemoveOnSignal(temp_path_);
   mode_ = Mode::kTemporary;
+  if (fd_ < 0) {
+    Abandon();
+    return -1;
+  }
+  temp_slot_ = RemoveOnSignal(temp_path_);
   return 0;
 }
 
@@ -37,13 +63,24 @@ int OutputFile::Commit() {
       return result;
     }
     case Mode::kAppend: {
-      const int closed = CloseFile(fd_);
-      fd_ = -1;
-      mode_ = Mode::kNone;
-      if (closed != 0) {
-        if (old_length_ >= 0) CutBack(target_, old_length_);
+      if (journal_.Finish() != 0) {
+        Abandon();
         return -1;
       }
+      // A second descriptor keeps the lock while the first is closed, so that
+      // a late write error is still cut back before another run appends.
+      const int keeper = KeepLock(fd_);
+      const int closed = CloseFile(fd_);
+      fd_ = keeper;
+      if (closed != 0) {
+        if (fd_ < 0 && old_length_ >= 0) CutBack(target_, old_length_);
+        Abandon();
+        return -1;
+      }
+      if (fd_ >= 0) CloseFile(fd_);
+      fd_ = -1;
+      old_length_ = -1;
+      mode_ = Mode::kNone;
       return 0;
     }
     case Mode::kTemporary: {
@@ -53,12 +90,16 @@ int OutputFile::Commit() {
       }
       const int closed = CloseFile(fd_);
       fd_ = -1;
-      if (closed != 0 || ReplaceTarget(temp_path_, target_) != 0) {
+      if (closed != 0 || ReplaceTarget(temp_path_, target_, &lock_fd_) != 0) {
         Abandon();
         return -1;
       }
       ForgetOnSignal(temp_slot_);
       temp_slot_ = -1;
+      temp_path_.clear();
+      CloseLockedTarget(lock_fd_);
+      lock_fd_ = -1;
+      created_target_ = false;
       mode_ = Mode::kNone;
       return 0;
     }
@@ -73,19 +114,32 @@ void OutputFile::Abandon() {
     case Mode::kDirect:
       break;
     case Mode::kAppend:
-      if (old_length_ >= 0 && fd_ >= 0) CutBack(fd_, old_length_);
+      // Only to the length seen under the lock: records another run appended
+      // before are never cut away.
+      if (journal_.active()) {
+        journal_.CutBack();
+      } else if (old_length_ >= 0 && fd_ >= 0) {
+        journal_platform::CutDurably(fd_, old_length_);
+      }
       break;
     case Mode::kTemporary:
       // Closed first: Windows removes no file that is still open.
       if (fd_ >= 0) CloseFile(fd_);
       fd_ = -1;
-      RemoveFile(temp_path_);
+      if (!temp_path_.empty()) RemoveFile(temp_path_);
+      temp_path_.clear();
       ForgetOnSignal(temp_slot_);
       temp_slot_ = -1;
+      // A target created only to be locked goes again, as it was missing.
+      if (created_target_ && lock_fd_ >= 0 && StillNamedBy(lock_fd_, target_)) RemoveFile(target_);
+      CloseLockedTarget(lock_fd_);
+      lock_fd_ = -1;
+      created_target_ = false;
       break;
   }
   if (fd_ >= 0) CloseFile(fd_);
   fd_ = -1;
+  old_length_ = -1;
   mode_ = Mode::kNone;
 }
 

@@ -4,15 +4,20 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/append_journal.h"
+
 namespace kelvador {
 
 // The download file while it is being written, so that a failure never leaves
 // a damaged target. Replacing a regular or missing file writes a temporary
 // file beside it that is renamed over the target once complete; a target that
 // is no regular file (a FIFO, a terminal, /dev/stdout; on Windows a device
-// such as NUL or CON) is written directly; appending remembers the old length
-// and cuts the file back on failure. On Windows the file is written in text
-// mode: every line feed reaches it as carriage return and line feed.
+// such as NUL or CON) is written directly; appending records the old length in
+// a journal beside the file (platform/append_journal.h) and cuts the file back
+// on failure. A regular target is locked from Open until Commit or Abandon
+// (platform/file_lock.h), so runs writing the same file take turns. On Windows
+// the file is written in text mode: every line feed reaches it as carriage
+// return and line feed.
 class OutputFile {
  public:
   OutputFile() = default;
@@ -20,9 +25,11 @@ class OutputFile {
   OutputFile(const OutputFile&) = delete;
   OutputFile& operator=(const OutputFile&) = delete;
 
-  // Opens `target` for replacing (true) or appending (false). Returns 0, or -1
-  // when it cannot be opened or its temporary file cannot be created; the
-  // target is then unchanged. A read-only existing target cannot be opened.
+  // Opens `target` for replacing (true) or appending (false), waiting for
+  // another run that writes it, and first cuts back an append a dead run left
+  // unfinished. Returns 0, or -1 when it cannot be opened or its temporary
+  // file cannot be created; the target is then unchanged. A read-only
+  // existing target cannot be opened.
   // Anything the caller printed to the same terminal or pipe must be flushed
   // before, so that it comes before the records.
   int Open(const std::string& target, bool replace);
@@ -38,29 +45,55 @@ class OutputFile {
   // Returns 0, or -1 after which the target has its old content or length.
   int Commit();
 
-  // Gives up: removes the temporary file or cuts an appended file back to its
-  // old length. Does nothing when nothing is open.
+  // What Commit does to the target ("replaced", "written directly",
+  // "appended") and what Abandon leaves of it ("untouched", "written directly"
+  // for a target written directly, "cut back", or "appended" where the old
+  // length is unknown), for the run's report. Ask before calling either.
+  const char* CommitOutcome() const {
+    return mode_ == Mode::kTemporary ? "replaced"
+           : mode_ == Mode::kDirect  ? "written directly"
+           : mode_ == Mode::kAppend  ? "appended"
+                                     : "untouched";
+  }
+  const char* AbandonOutcome() const {
+    return mode_ == Mode::kDirect                       ? "written directly"
+           : mode_ == Mode::kAppend && old_length_ >= 0 ? "cut back"
+           : mode_ == Mode::kAppend                     ? "appended"
+                                                        : "untouched";
+  }
+
+  // Gives up: removes the temporary file or cuts an appended file back to the
+  // length it had when its lock was taken. Does nothing when nothing is open.
   void Abandon();
 
  private:
   enum class Mode { kNone, kTemporary, kDirect, kAppend };
 
-  // One version per platform: opens target_ to append (fd_, old_length_) or
-  // to replace it, in which case a regular or missing file goes through
-  // OpenTemporary. Each returns 0 or -1.
+  // Opens target_ to append under its lock, with the journal begun (fd_,
+  // old_length_, journal_). Returns 0 or -1.
   int OpenToAppend();
+  // One version per platform: opens target_ to replace it, in which case a
+  // regular or missing file goes through LockTarget and OpenTemporary.
+  // Returns 0 or -1.
   int OpenToReplace();
+  // Opens and locks target_ itself, creating it empty when it is missing
+  // (lock_fd_, created_target_), and cuts back what a dead run's append left.
+  // Returns 0, or -1 after abandoning.
+  int LockTarget();
   // Creates the temporary file beside target_ (fd_, temp_path_, temp_slot_).
   int OpenTemporary();
 
   // The system's side of Commit and Abandon, one version per platform; each
   // returns 0 or -1. ReplaceTarget moves the complete temporary file over the
-  // target so that the change survives a crash.
+  // target so that the change survives a crash; where the system refuses to
+  // move over the open target, it lets the lock `*lock_fd` go first (setting
+  // it to -1). KeepLock returns a second descriptor that holds the lock of
+  // `fd` once `fd` is closed, or -1 where the system has none.
   static int CloseFile(int fd);
   static int SyncFile(int fd);
-  static int ReplaceTarget(const std::string& temp_path, const std::string& target);
+  static int KeepLock(int fd);
+  static int ReplaceTarget(const std::string& temp_path, const std::string& target, int* lock_fd);
   static void RemoveFile(const std::string& path);
-  static void CutBack(int fd, std::int64_t length);
   static void CutBack(const std::string& path, std::int64_t length);
 
   Mode mode_ = Mode::kNone;
@@ -69,6 +102,10 @@ class OutputFile {
   std::string temp_path_;         // kTemporary only
   int temp_slot_ = -1;            // its entry in the signal-time removal list
   std::int64_t old_length_ = -1;  // kAppend to a regular file only
+  AppendJournal journal_;         // kAppend to a regular file only
+  int lock_fd_ = -1;              // kTemporary: the locked target
+  bool created_target_ = false;   // kTemporary: the lock was taken on a new empty target
+  bool told_waiting_ = false;     // the wait for another run was told
 };
 
 }  // namespace kelvador

@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/append_journal.h"
 #include "platform/output_file.h"
 #include "platform/paths.h"
 
@@ -16,30 +17,7 @@ namespace {
 
 constexpr int kWriteFlags = O_WRONLY | O_CREAT | O_CLOEXEC;
 
-mode_t CurrentUmask() {
-  const mode_t mask = umask(0);
-  umask(mask);
-  return mask;
-}
-
-// Flushes a folder's entries to disk, so that a rename survives a crash.
-void SyncFolder(const std::string& folder) {
-  const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return;
-  fsync(fd);
-  close(fd);
-}
-
 }  // namespace
-
-int OutputFile::OpenToAppend() {
-  fd_ = open(target_.c_str(), kWriteFlags | O_APPEND, 0666);
-  if (fd_ < 0) return -1;
-  struct stat info {};
-  if (fstat(fd_, &info) == 0 && S_ISREG(info.st_mode)) old_length_ = info.st_size;
-  mode_ = Mode::kAppend;
-  return 0;
-}
 
 int OutputFile::OpenToReplace() {
   // An empty name names no file: opening it fails, as it would have directly,
@@ -69,17 +47,20 @@ int OutputFile::OpenToReplace() {
   // A target this user may not write is refused, as opening it would be.
   if (exists && access(target_.c_str(), W_OK) != 0) return -1;
 
-  if (OpenTemporary() != 0) return -1;
-  if (exists) {
-    if (info.st_uid != geteuid() || info.st_gid != getegid()) {
-      if (fchown(fd_, info.st_uid, info.st_gid) != 0) {
-        // Not permitted to this user: the new file is theirs, with the old permission bits.
-      }
-    }
-    fchmod(fd_, info.st_mode & 07777);
-  } else {
-    fchmod(fd_, 0666 & ~CurrentUmask());
+  // A missing target is created for its lock with the usual permission bits,
+  // which the new file then takes over.
+  if (LockTarget() != 0) return -1;
+  if (fstat(lock_fd_, &info) != 0) {
+    Abandon();
+    return -1;
   }
+  if (OpenTemporary() != 0) return -1;
+  if (info.st_uid != geteuid() || info.st_gid != getegid()) {
+    if (fchown(fd_, info.st_uid, info.st_gid) != 0) {
+      // Not permitted to this user: the new file is theirs, with the old permission bits.
+    }
+  }
+  fchmod(fd_, info.st_mode & 07777);
   return 0;
 }
 
@@ -87,22 +68,19 @@ int OutputFile::CloseFile(int fd) { return close(fd) == 0 ? 0 : -1; }
 
 int OutputFile::SyncFile(int fd) { return fsync(fd) == 0 ? 0 : -1; }
 
-int OutputFile::ReplaceTarget(const std::string& temp_path, const std::string& target) {
+int OutputFile::KeepLock(int fd) { return fcntl(fd, F_DUPFD_CLOEXEC, 0); }
+
+// The lock goes with the open file, not its name: it is held across the rename.
+int OutputFile::ReplaceTarget(const std::string& temp_path, const std::string& target, int*) {
   if (rename(temp_path.c_str(), target.c_str()) != 0) return -1;
   std::string folder;
   std::string base;
   SplitTargetName(target, &folder, &base);
-  SyncFolder(folder);
+  journal_platform::SyncFolder(folder);
   return 0;
 }
 
 void OutputFile::RemoveFile(const std::string& path) { unlink(path.c_str()); }
-
-void OutputFile::CutBack(int fd, std::int64_t length) {
-  if (ftruncate(fd, static_cast<off_t>(length)) != 0) {
-    // Nothing more can be done; the failure is reported by the caller.
-  }
-}
 
 void OutputFile::CutBack(const std::string& path, std::int64_t length) {
   if (truncate(path.c_str(), static_cast<off_t>(length)) != 0) {

@@ -7,6 +7,8 @@
 #include <sys/stat.h>
 #include <windows.h>
 
+#include "platform/append_journal.h"
+#include "platform/file_lock.h"
 #include "platform/output_file.h"
 
 namespace kelvador {
@@ -27,17 +29,6 @@ bool IsDevice(const std::string& path) {
 
 }  // namespace
 
-int OutputFile::OpenToAppend() {
-  fd_ = _open(target_.c_str(), kWriteFlags | _O_APPEND, _S_IREAD | _S_IWRITE);
-  if (fd_ < 0) return -1;
-  struct _stati64 info {};
-  if (_fstati64(fd_, &info) == 0 && (info.st_mode & _S_IFMT) == _S_IFREG) {
-    old_length_ = static_cast<std::int64_t>(info.st_size);
-  }
-  mode_ = Mode::kAppend;
-  return 0;
-}
-
 int OutputFile::OpenToReplace() {
   if (IsDevice(target_)) {
     fd_ = _open(target_.c_str(), kWriteFlags | _O_TRUNC, _S_IREAD | _S_IWRITE);
@@ -53,7 +44,7 @@ int OutputFile::OpenToReplace() {
     const DWORD error = GetLastError();
     if (error != ERROR_FILE_NOT_FOUND) return -1;  // also a folder that does not exist
   }
-  if (OpenTemporary() != 0) return -1;
+  if (LockTarget() != 0 || OpenTemporary() != 0) return -1;
   if (_setmode(fd_, _O_TEXT) == -1) {
     Abandon();
     return -1;
@@ -65,28 +56,29 @@ int OutputFile::CloseFile(int fd) { return _close(fd) == 0 ? 0 : -1; }
 
 int OutputFile::SyncFile(int fd) { return _commit(fd) == 0 ? 0 : -1; }
 
-int OutputFile::ReplaceTarget(const std::string& temp_path, const std::string& target) {
-  return MoveFileExA(temp_path.c_str(), target.c_str(),
-                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)
-             ? 0
-             : -1;
+// The lock's byte range belongs to the one handle that took it.
+int OutputFile::KeepLock(int) { return -1; }
+
+// Windows refuses to move a file over one that is open without
+// FILE_SHARE_DELETE, and older versions over any open file: where the move
+// fails while this run holds the target open for its lock, the lock is let go
+// just before the move is tried again.
+int OutputFile::ReplaceTarget(const std::string& temp_path, const std::string& target,
+                              int* lock_fd) {
+  constexpr DWORD kMove = MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH;
+  if (MoveFileExA(temp_path.c_str(), target.c_str(), kMove)) return 0;
+  if (*lock_fd < 0) return -1;
+  CloseLockedTarget(*lock_fd);
+  *lock_fd = -1;
+  return MoveFileExA(temp_path.c_str(), target.c_str(), kMove) ? 0 : -1;
 }
 
 void OutputFile::RemoveFile(const std::string& path) { DeleteFileA(path.c_str()); }
 
-void OutputFile::CutBack(int fd, std::int64_t length) {
-  const HANDLE handle = reinterpret_cast<HANDLE>(_get_osfhandle(fd));
-  LARGE_INTEGER position;
-  position.QuadPart = length;
-  if (handle != INVALID_HANDLE_VALUE && SetFilePointerEx(handle, position, nullptr, FILE_BEGIN)) {
-    SetEndOfFile(handle);
-  }
-}
-
 void OutputFile::CutBack(const std::string& path, std::int64_t length) {
   const int fd = _open(path.c_str(), _O_WRONLY | _O_BINARY | _O_NOINHERIT);
   if (fd < 0) return;
-  CutBack(fd, length);
+  journal_platform::CutDurably(fd, length);
   _close(fd);
 }
 

@@ -15,6 +15,17 @@ int RemoveOnSignal(const std::string& path);
 // Forgets the path of `slot` (after the file was renamed or removed); -1 is ignored.
 void ForgetOnSignal(int slot);
 
+// Makes the signals above first call `hook` (which must be safe inside a
+// signal handler) with the signal number before the remembered files go, and
+// catches them from now on. Does nothing on Windows.
+void SetEndingSignalHook(void (*hook)(int signal_number));
+
+// Called once where the process starts: a file-size limit (SIGXFSZ) and a
+// reader that closed its pipe (SIGPIPE) no longer end the process, so the
+// write fails (EFBIG, EPIPE) and is reported like every write failure. Does
+// nothing where the system has no such signals.
+void TurnWriteSignalsIntoErrors();
+
 }  // namespace kelvador
 
 #endif  // KELVADOR_PLATFORM_SIGNALS_H_

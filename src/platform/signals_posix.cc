@@ -1,4 +1,5 @@
-// Removal of temporary files when a signal ends the process.
+// Removal of temporary files when a signal ends the process, and the write
+// signals that become write errors.
 #include <atomic>
 #include <cerrno>
 #include <csignal>
@@ -27,9 +28,11 @@ struct PathSlot {
 };
 PathSlot g_slots[kSlotCount];
 std::once_flag g_handlers_once;
+std::atomic<void (*)(int)> g_ending_hook{nullptr};
 
 extern "C" void RemoveFilesAndDie(int signal_number) {
   const int saved_errno = errno;
+  if (void (*hook)(int) = g_ending_hook.load(std::memory_order_acquire)) hook(signal_number);
   for (PathSlot& slot : g_slots) {
     if (slot.state.load(std::memory_order_acquire) == kArmed) unlink(slot.path);
   }
@@ -68,9 +71,19 @@ int RemoveOnSignal(const std::string& path) {
   return -1;
 }
 
+void SetEndingSignalHook(void (*hook)(int signal_number)) {
+  g_ending_hook.store(hook, std::memory_order_release);
+  std::call_once(g_handlers_once, InstallHandlers);
+}
+
 void ForgetOnSignal(int slot) {
   if (slot < 0 || slot >= kSlotCount) return;
   g_slots[slot].state.store(kFree, std::memory_order_release);
+}
+
+void TurnWriteSignalsIntoErrors() {
+  std::signal(SIGPIPE, SIG_IGN);
+  std::signal(SIGXFSZ, SIG_IGN);
 }
 
 }  // namespace kelvador

@@ -3,10 +3,13 @@
 
 namespace kelvador {
 
-// Waits, without a time limit, until the connected socket `socket` can be read
-// (`for_reading` true) or written. Returns 0, or -1 when the socket is invalid
-// or the wait failed; a wait cut short by a signal is resumed.
-int WaitForSocket(int socket, bool for_reading);
+// Waits until the connected socket `socket` can be read (or written, when
+// `for_write`), at most `timeout_ms` milliseconds (a negative value waits
+// without limit). Returns 1 when it is ready (also when it has an error or was
+// hung up, which the next read or write reports), 0 when the time ran out, -1
+// when the socket is invalid or the wait failed. A signal does not end the
+// wait early.
+int WaitOnSocket(int socket, bool for_write, int timeout_ms);
 
 }  // namespace kelvador
 

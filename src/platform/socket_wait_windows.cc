@@ -5,12 +5,14 @@
 
 namespace kelvador {
 
-int WaitForSocket(int socket, bool for_reading) {
+int WaitOnSocket(int socket, bool for_write, int timeout_ms) {
   if (socket < 0) return -1;
-  WSAPOLLFD wanted{};
-  wanted.fd = static_cast<SOCKET>(socket);
-  wanted.events = for_reading ? POLLRDNORM : POLLWRNORM;
-  return WSAPoll(&wanted, 1, -1) >= 0 ? 0 : -1;
+  WSAPOLLFD entry{};
+  entry.fd = static_cast<SOCKET>(socket);
+  entry.events = for_write ? POLLWRNORM : POLLRDNORM;
+  const int result = WSAPoll(&entry, 1, timeout_ms < 0 ? -1 : timeout_ms);
+  if (result == SOCKET_ERROR) return -1;
+  return result > 0 ? 1 : 0;
 }
 
 }  // namespace kelvador

@@ -1,5 +1,6 @@
 #include "records/buffered_writer.h"
 
+#include <cerrno>
 #include <system_error>
 #include <utility>
 
@@ -16,12 +17,14 @@ bool OnBlockBoundary(const std::uint8_t* data) {
 
 BufferedWriter::BufferedWriter(int fd, std::size_t capacity, bool in_background)
     : fd_(fd), in_background_(in_background), capacity_(capacity == 0 ? 1 : capacity) {
-  const bool allocated =
-      buffer_.Allocate(capacity_) && (!in_background_ || spare_.Allocate(capacity_));
-  if (!allocated) {
-    failed_ = true;
+  // Without memory for a buffer the bytes go straight to the file; without
+  // memory for a second one the writes are made in this thread.
+  if (!buffer_.Allocate(capacity_)) {
     capacity_ = 0;
+    in_background_ = false;
+    return;
   }
+  if (in_background_ && !spare_.Allocate(capacity_)) in_background_ = false;
 }
 
 BufferedWriter::~BufferedWriter() {
@@ -86,10 +89,12 @@ void BufferedWriter::WriteAll(const std::uint8_t* data, std::size_t size) {
       continue;
     }
     if (done < 0) {
+      error_number_ = errno;  // WriteToFile leaves the system's reason
       failed_ = true;
       return;
     }
     if (done == 0) {  // no progress on a regular file means no space
+      error_number_ = ENOSPC;
       failed_ = true;
       return;
     }
@@ -124,6 +129,10 @@ void BufferedWriter::WriteBuffer() {
 
 void BufferedWriter::AppendSlow(const std::uint8_t* data, std::size_t size) {
   if (!ok()) return;
+  if (capacity_ == 0) {
+    WriteAll(data, size);
+    return;
+  }
   const std::size_t room = capacity_ - used_;
   std::memcpy(buffer_.data() + used_, data, room);
   used_ += room;

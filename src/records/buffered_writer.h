@@ -22,8 +22,10 @@ namespace kelvador {
 // copying them into the file overlap on two cores.
 class BufferedWriter {
  public:
-  // A writer with buffers of `capacity` bytes (at least 1); ok() is false
-  // when a buffer could not be allocated.
+  // A writer with buffers of `capacity` bytes (at least 1). Where the system
+  // gives no memory for them, it still works, more slowly: a writer
+  // `in_background` without a second buffer writes in the calling thread, and
+  // one without any buffer writes every piece straight to the file.
   BufferedWriter(int fd, std::size_t capacity, bool in_background = false);
   // Waits for a write still in flight and ends the writer thread; does not flush.
   ~BufferedWriter();
@@ -31,6 +33,10 @@ class BufferedWriter {
   BufferedWriter& operator=(const BufferedWriter&) = delete;
 
   bool ok() const { return !failed_.load(std::memory_order_relaxed); }
+
+  // The system's error number of the first failing write (ENOSPC when the
+  // file took nothing more); 0 while none failed. Read it after Finish.
+  int error_number() const { return error_number_.load(std::memory_order_relaxed); }
 
   // Asks the system to start putting each written buffer on disk at once, so
   // that a final fsync finds little left to do. Where the system has no such
@@ -93,6 +99,7 @@ class BufferedWriter {
   bool has_write_ GUARDED_BY(mutex_) = false;
   bool stopping_ GUARDED_BY(mutex_) = false;
   bool thread_tried_ = false;  // a thread is asked for once
+  std::atomic<int> error_number_{0};
   std::thread background_;
 };
 

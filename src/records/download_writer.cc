@@ -1,5 +1,8 @@
 #include "records/download_writer.h"
 
+#include <cerrno>
+#include <cstring>
+
 #include "kelvador/progress_observer.h"
 #include "platform/output_file.h"
 #include "records/buffered_writer.h"
@@ -10,22 +13,54 @@ namespace {
 
 constexpr std::size_t kOutputBufferBytes = 1 << 20;
 
+std::string ErrorText(int error_number) {
+  return error_number != 0 ? std::strerror(error_number) : "the system gave no reason";
+}
+
+// The largest buffer up to kOutputBufferBytes that holds whole records, so
+// that no write of an append ends inside a record.
+std::size_t WholeRecordsBuffer(std::size_t record_length) {
+  if (record_length == 0 || record_length >= kOutputBufferBytes) return record_length;
+  return kOutputBufferBytes - kOutputBufferBytes % record_length;
+}
+
 }  // namespace
 
 int WriteFile(RunState& run) {
+  WriteResult result;
+  return WriteFile(run, &result);
+}
+
+int WriteFile(RunState& run, WriteResult* outcome) {
+  *outcome = WriteResult{};
   RecordList* list = run.record_list.get();
-  if (list == nullptr || list->count() == 0) return 0;
+  // Rows were fetched that no list holds: memory ran out before the first
+  // record could be stored.
+  if (list == nullptr) return run.record_count != 0 ? kOutputNotWritten : 0;
+  if (list->count() == 0 && run.record_count == 0) return 0;
   // Sorting the last records and waiting for the background thread come
   // first: a failed run file leaves the target untouched.
   const int finished = list->Finish();
-  if (finished == RecordList::kRunFileNotCreated) return kOutputNotOpened;
-  if (finished != 0) return kOutputNotWritten;
-
-  OutputFile file;
-  if (file.Open(run.arguments.target_file_name, run.arguments.replace_flag == 1) != 0) {
+  if (finished == RecordList::kRunFileNotCreated) {
+    outcome->why = "cannot create a temporary file for sorting the records";
     return kOutputNotOpened;
   }
-  BufferedWriter writer(file.fd(), kOutputBufferBytes, /*in_background=*/true);
+  if (finished != 0) {
+    outcome->why = "cannot write the temporary files for sorting the records";
+    return kOutputNotWritten;
+  }
+
+  const std::string& target = run.arguments.target_file_name;
+  OutputFile file;
+  errno = 0;
+  if (file.Open(target, run.arguments.replace_flag == 1) != 0) {
+    outcome->why = target.empty() ? "the target file name is empty"
+                                  : "cannot open " + target + ": " + ErrorText(errno);
+    return kOutputNotOpened;
+  }
+  const std::size_t buffer_bytes =
+      file.writes_new_file() ? kOutputBufferBytes : WholeRecordsBuffer(list->record_length());
+  BufferedWriter writer(file.fd(), buffer_bytes, /*in_background=*/true);
   // The file is flushed to disk before it replaces the target anyway, so
   // its pages need not pass through the file cache, and a large file would
   // otherwise take as much fresh memory again as the records themselves.
@@ -39,9 +74,19 @@ int WriteFile(RunState& run) {
   }
   int result = list->WriteSorted(writer, progress);
   result = writer.Finish(result);
-  if (result == 0) result = file.Commit();
+  int error_number = writer.error_number();
+  const char* committed = file.CommitOutcome();
+  const char* abandoned = file.AbandonOutcome();
+  if (result == 0) {
+    errno = 0;
+    result = file.Commit();
+    if (result == 0) outcome->target_outcome = committed;
+    if (result != 0) error_number = errno;
+  }
   if (result != 0) {
+    outcome->target_outcome = abandoned;
     file.Abandon();
+    outcome->why = "cannot write " + target + ": " + ErrorText(error_number);
     return kOutputNotWritten;
   }
   return 0;

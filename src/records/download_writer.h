@@ -1,6 +1,8 @@
 #ifndef KELVADOR_RECORDS_DOWNLOAD_WRITER_H_
 #define KELVADOR_RECORDS_DOWNLOAD_WRITER_H_
 
+#include <string>
+
 #include "kelvador/run_state.h"
 
 namespace kelvador {
@@ -15,6 +17,16 @@ inline constexpr int kOutputNotWritten = -2;  // the target or a run file could 
 // write, else kOutputNotOpened or kOutputNotWritten; the target then has its
 // old content. Prints nothing: what was printed before must have been flushed.
 int WriteFile(RunState& run);
+
+// What writing did to the target, and why it failed, for the run's report.
+struct WriteResult {
+  const char* target_outcome = "untouched";  // "replaced", "written directly", "appended",
+                                             // "cut back" or "untouched"
+  std::string why;  // on failure: what could not be done and the system's reason
+};
+
+// WriteFile that also tells what became of the target.
+int WriteFile(RunState& run, WriteResult* result);
 
 }  // namespace kelvador
 

@@ -153,15 +153,20 @@ TEST(RecordList, RunFilesThatCannotBeCreatedAnywhereFailTheList) {
 }
 
 TEST(SortRecords, MatchesAPlainSortForLongCommonStarts) {
-  for (std::size_t length : {1u, 7u, 8u, 9u, 16u, 17u, 64u}) {
-    std::vector<std::string> records = MakeRecords(3000, length, static_cast<unsigned>(length));
-    std::string data;
-    for (const std::string& r : records) data += r;
-    std::vector<SortKey> index(SortIndexBytes(records.size()) / sizeof(SortKey));
-    std::string sorted(data.size(), '\0');
-    SortRecords(reinterpret_cast<const std::uint8_t*>(data.data()), records.size(), length,
-                index.data(), reinterpret_cast<std::uint8_t*>(sorted.data()));
-    EXPECT_EQ(sorted, Expected(records)) << "length " << length;
+  for (std::size_t length : {1u, 7u, 8u, 9u, 16u, 17u, 64u, 300u}) {
+    for (std::size_t count : {0u, 1u, 2u, 3000u}) {
+      std::vector<std::string> records = MakeRecords(count, length, static_cast<unsigned>(length));
+      std::string data;
+      for (const std::string& r : records) data += r;
+      std::vector<SortKey> index(SortIndexBytes(records.size()) / sizeof(SortKey) + 1);
+      std::string sorted(data.size(), '\0');
+      SortRecords(reinterpret_cast<const std::uint8_t*>(data.data()), records.size(), length,
+                  index.data(), reinterpret_cast<std::uint8_t*>(sorted.data()));
+      EXPECT_EQ(sorted, Expected(records)) << "length " << length << " count " << count;
+      // Where no memory is to be had beside the records.
+      SortRecordsInPlace(reinterpret_cast<std::uint8_t*>(data.data()), records.size(), length);
+      EXPECT_EQ(data, Expected(records)) << "in place, length " << length << " count " << count;
+    }
   }
 }
 

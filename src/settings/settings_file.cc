@@ -1,19 +1,22 @@
 #include "settings/settings_file.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <limits>
 
 #include "kelvador/decimal_value.h"
+#include "platform/whole_file.h"
+#include "platform/secure_wipe.h"
 #include "settings/value_cipher.h"
 
 namespace kelvador {
 namespace {
 
-// Line A is read in pieces of at most 198 characters, each ending after a line
-// feed or at the 198th character; the rest of a longer physical line is read
-// as line B.
-constexpr std::size_t kLineAChars = 199 - 1;
+// Line A is one read of at most 199 characters, stopping after a line feed;
+// the line feed stays in the line when it fits. A longer physical line
+// continues in the next read, which then counts as line B.
+constexpr std::size_t kLineAChars = 199;
 // Line B has no limit, so a value is never cut and never spills into the next
 // pair (a 399-byte read would leave the rest of a long value as the next
 // line A and shift the pairing of the rest of the file).
@@ -29,6 +32,11 @@ bool ReadLine(std::string_view text, std::size_t max_chars, std::size_t* positio
   line->clear();
   std::size_t at = *position;
   if (at >= text.size()) return false;
+  // Room for the whole line at once: a growing line would leave copies of a
+  // value in the memory it gives back.
+  const std::size_t line_feed = text.find('\n', at);
+  const std::size_t rest = (line_feed == std::string_view::npos ? text.size() : line_feed + 1) - at;
+  line->reserve(std::min(rest, max_chars));
   while (at < text.size() && line->size() < max_chars) {
     if (text[at] == '\r' && at + 1 < text.size() && text[at + 1] == '\n') ++at;
     const char c = text[at++];
@@ -68,8 +76,11 @@ bool SettingPairReader::Next(SettingPair* pair) {
         static_cast<int>(line_feed == std::string::npos ? line_b.size() : line_feed);
     count = line_end - p2 - 1;
   }
+  SecureWipe(record.value);  // the last pair's value, which it replaces
   record.value = CopySubstring(line_b, value_start, count);
   if (!record.value.empty() && record.value.back() == '\n') record.value.pop_back();
+  SecureWipe(line_a);
+  SecureWipe(line_b);
 
   // Inside a line every character stands where it stood in the raw text; only
   // the carriage return before the final line feed was dropped.
@@ -113,9 +124,13 @@ int LookUpSetting(std::string_view text, std::string_view section, std::string_v
   while (reader.Next(&candidate)) {
     if (!PairMatches(candidate.record, section, key, number)) continue;
     if (pair != nullptr) *pair = candidate;
-    return DecryptHexValue(candidate.record.value, kSettingValueKey, value) == 1 ? kSettingFound
-                                                                                 : kSettingInvalid;
+    const int result = DecryptHexValue(candidate.record.value, kSettingValueKey, value) == 1
+                           ? kSettingFound
+                           : kSettingInvalid;
+    SecureWipe(candidate.record.value);
+    return result;
   }
+  SecureWipe(candidate.record.value);
   return kSettingNotFound;
 }
 
@@ -130,19 +145,10 @@ std::string ReadSystemSetting(std::string_view section, std::string_view key, in
     const std::string name(key.empty() ? std::string_view(pair.record.key) : key);
     std::printf(kInvalidValueMessage, name.c_str());
   }
+  // The enciphered values are as good as the plain ones: the key is built in.
+  SecureWipe(pair.record.value);
+  SecureWipe(text);
   return value;
-}
-
-int ReadFileBytes(const std::string& file_name, std::string* content) {
-  content->clear();
-  std::FILE* file = std::fopen(file_name.c_str(), "rb");
-  if (file == nullptr) return -1;
-  char buffer[4096];
-  std::size_t got;
-  while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0) content->append(buffer, got);
-  const bool failed = std::ferror(file) != 0;
-  std::fclose(file);
-  return failed ? -1 : 0;
 }
 
 }  // namespace kelvador

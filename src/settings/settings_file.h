@@ -10,10 +10,10 @@ namespace kelvador {
 
 // The file is a sequence of record pairs. Line A holds the section between its
 // first and second ";"; line B holds "number;key;value", the value being the
-// enciphered hexadecimal text. Line A is read in pieces of at most 198
-// characters (a longer physical line continues as line B); line B is read
-// whole, so values of any length stay whole. A carriage return before a line
-// feed is dropped, as text-mode reading does.
+// enciphered hexadecimal text. Line A is one read of at most 199 characters,
+// its line feed included when it fits (a longer physical line continues as
+// line B); line B is read whole, so values of any length stay whole. A carriage return
+// before a line feed is dropped, as text-mode reading does.
 
 // The fields of one record pair as the reader splits them.
 struct SettingRecord {
@@ -83,10 +83,6 @@ int LookUpSetting(std::string_view text, std::string_view section, std::string_v
 // text and prints "Ungueltiger Wert fuer <key> in Einstellungsdatei\n".
 std::string ReadSystemSetting(std::string_view section, std::string_view key, int number,
                               const std::string& file_name);
-
-// Reads a whole file as bytes. Returns 0 with `*content` set; -1 when the file
-// cannot be opened or read.
-int ReadFileBytes(const std::string& file_name, std::string* content);
 
 }  // namespace kelvador
 

@@ -77,9 +77,7 @@ TEST(LookUpSetting, TakesTheFirstPairMatchingSectionKeyOrNumber) {
        "PASS", 0, kSettingFound, "pw"},
       {"long value read whole", ";S;\n1;LOGIN;" + Hex(std::string(300, 'L')) + "\n", "", "LOGIN", 0,
        kSettingFound, std::string(300, 'L')},
-      // Line A is still read in pieces of 198 characters: the rest of a longer
-      // line is line B (no ";", so number 0) and its text is no valid value.
-      {"line A longer than 198 characters continues as line B",
+      {"line A longer than 199 characters continues as line B",
        ";S;" + std::string(200, 'x') + "\n1;NET8;" + Hex("svc") + "\n", "", "NET8", 0,
        kSettingInvalid, ""},
       {"empty text", "", "", "", 0, kSettingNotFound, ""},
@@ -88,6 +86,33 @@ TEST(LookUpSetting, TakesTheFirstPairMatchingSectionKeyOrNumber) {
     std::string value = "stale";
     EXPECT_EQ(LookUpSetting(c.text, c.section, c.key, c.number, &value), c.result) << c.name;
     EXPECT_EQ(value, c.value) << c.name;
+  }
+}
+
+// Line A is one read of at most 199 characters: its line end belongs to it
+// when it fits, and otherwise becomes line B, a pair with number 0 and an
+// empty value that answers every lookup.
+TEST(LookUpSetting, LineAOfUpTo199CharactersIncludingItsLineFeedIsReadInOnePiece) {
+  struct Case {
+    std::size_t length;  // of line A without its line end
+    std::string line_end;
+    std::string net8;
+  };
+  const Case cases[] = {
+      {197, "\n", "svc"},   {198, "\n", "svc"},   {199, "\n", ""},
+      {197, "\r\n", "svc"}, {198, "\r\n", "svc"}, {199, "\r\n", ""},
+  };
+  for (const auto& c : cases) {
+    const std::string& end = c.line_end;
+    const std::string text = ";S;" + std::string(c.length - 3, 'x') + end + "1;NET8;" + Hex("svc") +
+                             end + ";S;" + end + "2;PASS;" + Hex("pw") + end;
+    const std::string label = std::to_string(c.length) + (end == "\n" ? " LF" : " CRLF");
+    std::string value;
+    EXPECT_EQ(LookUpSetting(text, "", "NET8", 0, &value), kSettingFound) << label;
+    EXPECT_EQ(value, c.net8) << label;
+    const std::string pass = c.net8.empty() ? "" : "pw";
+    EXPECT_EQ(LookUpSetting(text, "", "PASS", 0, &value), kSettingFound) << label;
+    EXPECT_EQ(value, pass) << label;
   }
 }
 

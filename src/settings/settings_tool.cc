@@ -11,8 +11,11 @@
 #include <utility>
 #include <vector>
 
+#include "kelvador/version.h"
 #include "platform/file_replace.h"
+#include "platform/regular_file.h"
 #include "platform/secret_input.h"
+#include "platform/whole_file.h"
 #include "settings/settings_file.h"
 #include "settings/value_cipher.h"
 
@@ -23,6 +26,9 @@ constexpr char kNewSection[] = ";SYSTEM;";
 constexpr char kPasswordKey[] = "PASS";
 constexpr char kMaskedValue[] = "********";
 constexpr std::size_t kMaxServiceLength = 41;
+// Readers of the settings file that read line B in one read of 399 characters
+// need the whole line, its line feed included, to fit into that read.
+constexpr std::size_t kMaxLineBChars = 399;
 
 constexpr int kExitDone = 0;
 constexpr int kExitFailed = 1;
@@ -39,6 +45,7 @@ constexpr char kUsage[] =
     "                        (the value of PASS as ********)\n"
     "  encrypt [VALUE]       print the enciphered value as hexadecimal text\n"
     "  --help                show this text\n"
+    "  --version             show the version\n"
     "\n"
     "Keys read by kelvador: NET8, LOGIN, PASS, DB_SYSTEM.\n";
 
@@ -49,6 +56,16 @@ std::string LineEnd(std::string_view text) {
     return "\r\n";
   }
   return "\n";
+}
+
+// How many characters a text-mode line read takes for the line starting at
+// `line_start`: up to and including its line feed, a carriage return before
+// the line feed not counted.
+std::size_t LineReadLength(std::string_view text, std::size_t line_start) {
+  const std::size_t line_feed = text.find('\n', line_start);
+  if (line_feed == std::string_view::npos) return text.size() - line_start;
+  const bool carriage_return = line_feed > line_start && text[line_feed - 1] == '\r';
+  return line_feed + 1 - line_start - (carriage_return ? 1 : 0);
 }
 
 bool IsBlank(std::string_view text) {
@@ -101,6 +118,11 @@ void PrintError(const std::string& message) {
   std::fprintf(stderr, "kelvador-settings: %s\n", message.c_str());
 }
 
+// Why reading the settings file `file_name` failed, from errno.
+std::string ReadFailure(const std::string& file_name) {
+  return "cannot read " + file_name + ": " + ReadFailureReason(errno);
+}
+
 int UsageError(const std::string& message) {
   PrintError(message);
   std::fputs("Try 'kelvador-settings --help'.\n", stderr);
@@ -135,7 +157,7 @@ int RunSet(const std::vector<std::string>& words) {
     return kExitFailed;
   }
   if (exists && ReadFileBytes(file_name, &text) != 0) {
-    PrintError("cannot read " + file_name + ": " + std::strerror(errno));
+    PrintError(ReadFailure(file_name));
     return kExitFailed;
   }
   std::string value;
@@ -171,7 +193,7 @@ int RunList(const std::vector<std::string>& words) {
   if (words.size() != 2) return UsageError("list needs FILE");
   std::string text;
   if (ReadFileBytes(words[1], &text) != 0) {
-    PrintError("cannot read " + words[1] + ": " + std::strerror(errno));
+    PrintError(ReadFailure(words[1]));
     return kExitFailed;
   }
   std::fputs(ListSettings(text).c_str(), stdout);
@@ -213,6 +235,11 @@ int SetSettingInText(std::string* text, std::string_view key, std::string_view v
   if (LookUpSetting(*text, "", key, 0, &old_value, &pair) != kSettingNotFound) {
     WipeText(&old_value);
     updated = text->substr(0, pair.value_begin) + hex + text->substr(pair.value_end);
+    // A last line B gets the line end it lacked: without it, line reads that
+    // look for the line feed would take the value as empty.
+    if (pair.end == text->size() && (text->empty() || text->back() != '\n')) {
+      updated += LineEnd(*text);
+    }
     outcome->number = pair.record.number;
     outcome->taken_key = pair.record.key;
   } else {
@@ -239,11 +266,19 @@ int SetSettingInText(std::string* text, std::string_view key, std::string_view v
   }
   // The run must now read exactly this value for the key.
   std::string check;
+  SettingPair written;
   const bool read_back =
-      LookUpSetting(updated, "", key, 0, &check) == kSettingFound && check == value;
+      LookUpSetting(updated, "", key, 0, &check, &written) == kSettingFound && check == value;
   WipeText(&check);
   if (!read_back) {
     *error = "the changed file would not give the value back; nothing was written";
+    return -1;
+  }
+  if (LineReadLength(updated, written.line_b) > kMaxLineBChars) {
+    *error = "the value is too long: its line would hold more than " +
+             std::to_string(kMaxLineBChars) +
+             " characters with its line end, more than older readers take in one piece; "
+             "nothing was written";
     return -1;
   }
   *text = std::move(updated);
@@ -285,6 +320,10 @@ int RunSettingsTool(int argc, char** argv) {
   const std::string& command = words[0];
   if (command == "--help" || command == "-h" || command == "help") {
     std::fputs(kUsage, stdout);
+    return kExitDone;
+  }
+  if (command == "--version") {
+    std::printf("kelvador-settings %s\n", KELVADOR_VERSION);
     return kExitDone;
   }
   if (command == "set") return RunSet(words);

@@ -19,8 +19,11 @@ struct SetOutcome {
 // Gives `key` the value `value` in a settings text: replaces the value of the
 // first pair the run would take for `key` (section "", number 0), or adds the
 // pair ";SYSTEM;" / "N;KEY;HEX" with the next free number above 0, in the
-// text's line ends. Every other byte stays as it was. Returns 0 with `*text`
-// changed; -1 with `*error` set and `*text` unchanged.
+// text's line ends. Every line written ends with a line end, and an empty
+// value is written as one enciphered block of zero bytes. Every other byte
+// stays as it was. Returns 0 with `*text` changed; -1 with `*error` set and
+// `*text` unchanged, also when the pair's line B would exceed 399 characters
+// with its line feed.
 int SetSettingInText(std::string* text, std::string_view key, std::string_view value,
                      SetOutcome* outcome, std::string* error);
 
@@ -30,7 +33,7 @@ int SetSettingInText(std::string* text, std::string_view key, std::string_view v
 std::string ListSettings(std::string_view text);
 
 // The command: `set FILE KEY [VALUE]`, `list FILE`, `encrypt [VALUE]`,
-// `--help`. Returns the exit status: 0 done, 1 failed, 2 wrong usage.
+// `--help`, `--version`. Returns the exit status: 0 done, 1 failed, 2 wrong usage.
 int RunSettingsTool(int argc, char** argv);
 
 }  // namespace kelvador

@@ -2,6 +2,8 @@
 
 #include <cstddef>
 
+#include "platform/secure_wipe.h"
+
 namespace kelvador {
 namespace {
 
@@ -30,10 +32,6 @@ int KeyContext(std::string_view key, BlowfishContext* context) {
   return BlowfishInit(context, reinterpret_cast<const std::uint8_t*>(key.data()), key.size());
 }
 
-void WipeBytes(std::uint8_t* bytes, std::size_t count) {
-  volatile std::uint8_t* target = bytes;
-  for (std::size_t i = 0; i < count; ++i) target[i] = 0;
-}
 
 }  // namespace
 
@@ -70,7 +68,7 @@ int DecryptHexValue(std::string_view hex, std::string_view key, BlowfishContext*
     StoreHalf(right, block + 4);
     value->append(reinterpret_cast<const char*>(block), kBlockBytes);
   }
-  WipeBytes(block, sizeof block);
+  SecureWipe(block, sizeof block);
   BlowfishClear(context);
   if (result == 0) {
     WipeText(value);
@@ -97,9 +95,12 @@ int EncryptHexValue(std::string_view value, std::string_view key, std::string* h
     BlowfishClear(&context);
     return 0;
   }
-  hex->reserve((value.size() + kBlockBytes - 1) / kBlockBytes * kBlockDigits);
+  // An empty value still takes one block, of zero bytes: an empty field would
+  // read as its line end under the line reads of the settings file.
+  const std::size_t blocks = value.empty() ? 1 : (value.size() + kBlockBytes - 1) / kBlockBytes;
+  hex->reserve(blocks * kBlockDigits);
   std::uint8_t block[kBlockBytes];
-  for (std::size_t offset = 0; offset < value.size(); offset += kBlockBytes) {
+  for (std::size_t offset = 0; offset < blocks * kBlockBytes; offset += kBlockBytes) {
     for (std::size_t i = 0; i < kBlockBytes; ++i) {
       block[i] = offset + i < value.size() ? static_cast<std::uint8_t>(value[offset + i]) : 0;
     }
@@ -113,15 +114,11 @@ int EncryptHexValue(std::string_view value, std::string_view key, std::string* h
       hex->push_back(kUpperDigits[byte & 0x0F]);
     }
   }
-  WipeBytes(block, sizeof block);
+  SecureWipe(block, sizeof block);
   BlowfishClear(&context);
   return 1;
 }
 
-void WipeText(std::string* text) {
-  volatile char* target = text->data();
-  for (std::size_t i = 0; i < text->size(); ++i) target[i] = '\0';
-  text->clear();
-}
+void WipeText(std::string* text) { SecureWipe(*text); }
 
 }  // namespace kelvador

@@ -29,9 +29,10 @@ int DecryptHexValue(std::string_view hex, std::string_view key, BlowfishContext*
 // The same with a context of its own.
 int DecryptHexValue(std::string_view hex, std::string_view key, std::string* value);
 
-// The reverse: zero-fills `value` to whole blocks, enciphers them and writes
-// upper-case hexadecimal text to `*hex`. Returns 1; returns 0 with `*hex` empty
-// when the value holds a zero byte (deciphering would cut it there).
+// The reverse: zero-fills `value` to whole blocks (one block for the empty
+// value), enciphers them and writes upper-case hexadecimal text to `*hex`.
+// Returns 1; returns 0 with `*hex` empty when the value holds a zero byte
+// (deciphering would cut it there).
 int EncryptHexValue(std::string_view value, std::string_view key, std::string* hex);
 
 // Overwrites the characters of `text` with zero bytes and empties it, so that

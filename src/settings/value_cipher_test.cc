@@ -18,7 +18,7 @@ namespace {
 // out. Zero fill to whole blocks, upper-case hexadecimal text.
 std::string NettleHex(const std::string& value, const std::string& key) {
   std::vector<std::uint8_t> data(value.begin(), value.end());
-  data.resize((data.size() + 7) / 8 * 8, 0);
+  data.resize(std::max<std::size_t>(1, (data.size() + 7) / 8) * 8, 0);  // one block at least
   for (std::size_t i = 0; i < data.size(); i += 4) std::reverse(&data[i], &data[i] + 4);
   blowfish_ctx context;
   blowfish_set_key(&context, key.size(), reinterpret_cast<const std::uint8_t*>(key.data()));

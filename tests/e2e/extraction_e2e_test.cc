@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <string>
 
 #include "support/installation.h"
 #include "support/requirements.h"
@@ -151,8 +152,9 @@ TEST_P(Extraction, FailuresAreReportedInTheSummaryWithExitStatusZero) {
       {"target folder missing", kItemsQuery, "missing/out.txt",
        "Ausgabedatei konnte nicht geoeffnet \n0 Saetze kopiert in Datei missing/out.txt \n", ""},
       {"item over 100 characters after two rows",
-       "SQL001=SELECT CASE WHEN ID = 3 THEN NAME || '" + long_item + "' ELSE NAME END,\n"
-       "SQL002=AMOUNT, NOTE, CODE FROM ITEMS WHERE TERM = 'T1' ORDER BY ID\n",
+       "SQL001=SELECT CASE WHEN ID = 3 THEN NAME || '" + long_item +
+           "' ELSE NAME END,\n"
+           "SQL002=AMOUNT, NOTE, CODE FROM ITEMS WHERE TERM = 'T1' ORDER BY ID\n",
        "out.txt", "Fehler Lesen in Leseschleife -14062 Saetze kopiert in Datei out.txt \n",
        "Alpha   00-12      a2 Zeta    00042note az1 "},
   };

@@ -2,10 +2,12 @@
 // "dbConnect_Status": bad password, unknown or silent server, missing schema.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 
 #include "support/installation.h"
 #include "support/requirements.h"
+#include "support/silent_listener.h"
 
 namespace kelvador::testing {
 namespace {
@@ -53,6 +55,26 @@ TEST(ServerRoutes, ConnectFailuresReportTheirOracleStatus) {
     EXPECT_EQ(result.exit_status, 0) << c.name;
     EXPECT_EQ(result.out, "dbConnect_Status: " + std::to_string(c.status) + "\n") << c.name;
   }
+}
+
+// A server that accepts the connection and never answers: the run gives up
+// after PGCONNECT_TIMEOUT (NET8 has no room for connect_timeout in the URI)
+// and reports it like every failed connect.
+TEST(ServerRoutes, SilentServerEndsTheRunWithAConnectTimeout) {
+  const SilentListener listener;
+  Installation installation;
+  installation.SetSetting("NET8",
+                          "postgresql://127.0.0.1:" + std::to_string(listener.port()) + "/x");
+  installation.SetSetting("LOGIN", "someone");
+  installation.SetSetting("PASS", "secret");
+  installation.SetSetting("DB_SYSTEM", "TEST");
+  const auto start = std::chrono::steady_clock::now();
+  const ProcessResult result =
+      installation.RunKelvador({"ANY", "T1", "out.txt", "1"}, {{"PGCONNECT_TIMEOUT", "2"}});
+  EXPECT_EQ(result.exit_status, 0);
+  EXPECT_EQ(result.out, "dbConnect_Status: -12170\n");
+  // Only a guard against hanging: the limit asked for is 2 s.
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
 }
 
 }  // namespace

@@ -1,11 +1,13 @@
 // kelvador-settings as an administrator uses it, and kelvador reading what it
 // wrote. The password given to the companion must never show in any output.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "kelvador/version.h"
 #include "support/installation.h"
 
 namespace kelvador::testing {
@@ -137,6 +139,28 @@ TEST(SettingsTool, ErrorsGoToStandardErrorWithANonZeroStatus) {
   const ProcessResult help = RunSettings(installation, {"--help"});
   EXPECT_EQ(help.exit_status, 0);
   EXPECT_EQ(help.out.rfind("Usage: kelvador-settings", 0), 0u) << help.out;
+
+  const ProcessResult version = RunSettings(installation, {"--version"});
+  EXPECT_EQ(version.exit_status, 0);
+  EXPECT_EQ(version.out, std::string("kelvador-settings ") + KELVADOR_VERSION + "\n");
+}
+
+TEST(SettingsTool, RefusesAFileThatIsNoRegularFileWithoutWaiting) {
+  Installation installation;
+  const std::string fifo = installation.files() + "/Fifo.Ini";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const std::vector<std::vector<std::string>> cases = {
+      {"list", fifo}, {"set", fifo, "NET8", "nowhere"}, {"list", "/dev/zero"}};
+  for (const auto& words : cases) {
+    // A deadline, so that a tool waiting for a writer fails the test.
+    std::vector<std::string> arguments{"--signal=KILL", "30", BuiltProgram("kelvador-settings")};
+    arguments.insert(arguments.end(), words.begin(), words.end());
+    const ProcessResult result = RunProgram("/usr/bin/timeout", arguments, installation.root());
+    const std::string label = ::testing::PrintToString(words);
+    EXPECT_EQ(result.exit_status, 1) << label << result.err;
+    EXPECT_NE(result.err.find("not a regular file"), std::string::npos) << label << result.err;
+  }
+  EXPECT_TRUE(fs::is_fifo(fifo));
 }
 
 TEST(SettingsThroughKelvador, ConnectsWithTheSettingsWritten) {

@@ -8,6 +8,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -113,6 +114,40 @@ const std::vector<Case>& Cases() {
   return cases;
 }
 
+// What each fault says on standard error: the path concerned and why.
+std::string ExpectedDiagnostic(const std::string& name) {
+  const std::map<std::string, std::string> diagnostics = {
+      {"SettingsFileMissing",
+       "cannot read the settings file ../../Files/Vantorium.Ini (from the working folder "},
+      {"SettingsFileUnreadable", "/work/app): Permission denied\n"},
+      {"SettingsFileIsAFolder", "/work/app): Is a directory\n"},
+      {"SettingsFileIsBinaryNoise", "kelvador: NET8 in ../../Files/Vantorium.Ini is empty\n"},
+      {"DefinitionFileMissing",
+       "kelvador: cannot read the definition file ./KELVADOR.TEST.INI: No such file or "
+       "directory\n"},
+      {"DefinitionFileUnreadable",
+       "kelvador: cannot read the definition file ./KELVADOR.TEST.INI: Permission denied\n"},
+      {"DefinitionFileIsAFolder",
+       "kelvador: cannot read the definition file ./KELVADOR.TEST.INI: Is a directory\n"},
+      {"DefinitionFileIsBinaryNoise",
+       "kelvador: the definition file ./KELVADOR.TEST.INI looks like UTF-16 text"},
+      {"TargetInAReadOnlyFolder",
+       "kelvador: the download file was not written: cannot open ro/out.txt: Permission denied\n"},
+      {"TargetFileReadOnly",
+       "kelvador: the download file was not written: cannot open out.txt: Permission denied\n"},
+      {"TargetInAMissingFolder",
+       "kelvador: the download file was not written: cannot open none/out.txt: No such file or "
+       "directory\n"},
+      {"TargetIsAFolder",
+       "kelvador: the download file was not written: cannot open out.txt: Is a directory\n"},
+      {"TargetNameEmpty",
+       "kelvador: the download file was not written: the target file name is "
+       "empty\n"},
+  };
+  const auto found = diagnostics.find(name);
+  return found == diagnostics.end() ? "" : found->second;
+}
+
 class BadFiles : public ::testing::TestWithParam<Case> {};
 
 TEST_P(BadFiles, EndWithTheirMessageAndNoCrash) {
@@ -132,7 +167,13 @@ TEST_P(BadFiles, EndWithTheirMessageAndNoCrash) {
   } else {
     EXPECT_EQ(result.out, fault.out);
   }
-  EXPECT_EQ(result.err, "");
+  const std::string diagnostic = ExpectedDiagnostic(fault.name);
+  if (diagnostic.empty()) {
+    EXPECT_EQ(result.err, "");
+  } else {
+    EXPECT_NE(result.err.find(diagnostic), std::string::npos)
+        << "expected: " << diagnostic << "\nstderr: " << result.err;
+  }
   if (fault.name.rfind("Target", 0) == 0 && FileExists(installation.InWork(fault.target)) &&
       !std::filesystem::is_directory(installation.InWork(fault.target))) {
     EXPECT_EQ(ReadWholeFile(installation.InWork(fault.target)), "old");

@@ -3,6 +3,9 @@
 
 #include <sys/types.h>
 
+#include <chrono>
+#include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -15,9 +18,56 @@ namespace kelvador::testing {
 inline constexpr uid_t kUnprivilegedId = 65534;
 
 // Starts kelvador in the working folder of `installation` without waiting for
-// it; its standard output and error go to `log_path`. Returns the process id.
+// it, with `environment` added to the test's own, as the user nobody when
+// `unprivileged`; its standard output and error go to `log_path`. With a
+// `file_size_limit` of 0 or more, no file it writes may grow past that many
+// bytes (RLIMIT_FSIZE). Returns the process id.
 pid_t StartKelvador(const Installation& installation, const std::vector<std::string>& arguments,
-                    const std::string& log_path);
+                    const std::string& log_path, long long file_size_limit,
+                    const std::map<std::string, std::string>& environment, bool unprivileged);
+pid_t StartKelvador(const Installation& installation, const std::vector<std::string>& arguments,
+                    const std::string& log_path, long long file_size_limit = -1);
+pid_t StartKelvador(const Installation& installation, const std::vector<std::string>& arguments,
+                    const std::string& log_path,
+                    const std::map<std::string, std::string>& environment,
+                    bool unprivileged = false);
+
+// Waits for the child `pid` to end: its exit status, or 128 + the signal
+// that ended it.
+int WaitForExit(pid_t pid);
+
+// Whether the child `pid` has ended (it is left to WaitForExit to collect).
+bool HasEnded(pid_t pid);
+
+// Whether the live process `pid` holds `path` open (compared by file, not by name).
+bool HoldsOpen(pid_t pid, const std::string& path);
+
+// True under CI=true, where a test that lacks what it needs (root, a mount
+// namespace) must fail instead of skipping.
+bool InContinuousIntegration();
+
+// Calls `done` every 200 microseconds until it returns true (then true) or
+// `limit` has passed (then false).
+bool WaitUntil(const std::function<bool()>& done,
+               std::chrono::milliseconds limit = std::chrono::minutes(2));
+
+// A folder on a small tmpfs of `megabytes` MiB, mounted in a mount namespace
+// of this test process alone (its children see it too), unmounted when the
+// object goes. Needs root; mounted() says whether it worked.
+class SmallDisk {
+ public:
+  SmallDisk(const std::string& folder, int megabytes);
+  ~SmallDisk();
+  SmallDisk(const SmallDisk&) = delete;
+  SmallDisk& operator=(const SmallDisk&) = delete;
+  bool mounted() const { return mounted_; }
+  const std::string& reason() const { return reason_; }
+
+ private:
+  std::string folder_;
+  bool mounted_ = false;
+  std::string reason_;
+};
 
 // Runs kelvador in the working folder as the user nobody.
 ProcessResult RunKelvadorUnprivileged(const Installation& installation,

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -201,7 +202,22 @@ TEST_P(Limits, GiveTheirDocumentedOutcome) {
   const ProcessResult result = installation.RunKelvador(limit.arguments);
   EXPECT_EQ(result.exit_status, limit.exit_status) << result.err;
   EXPECT_EQ(result.out, limit.out);
-  EXPECT_EQ(result.err, "");
+  // Only the cases past a limit say why on standard error.
+  const std::map<std::string, std::string> diagnostics = {
+      {"Item101Characters",
+       "kelvador: fetching rows failed after 0 rows: status -1406 (an item is longer than 100 "
+       "bytes)\n"},
+      {"SelectItems31",
+       "kelvador: the query of section [S] could not be opened: status -1007 (more than 30 "
+       "select-list items)\n"},
+      {"RecordOf29970Characters",
+       "kelvador: FELD02, FELD03, FELD04, FELD05, FELD06, FELD07, FELD08, FELD09, FELD10, FELD11, "
+       "FELD12, FELD13, FELD14, FELD15, FELD16, FELD17, FELD18, FELD19, FELD20, FELD21, FELD22, "
+       "FELD23, FELD24, FELD25, FELD26, FELD27, FELD28, FELD29 and FELD30 are beyond the select "
+       "list of 1 item: their columns are blank in every record\n"},
+  };
+  const auto diagnostic = diagnostics.find(limit.name);
+  EXPECT_EQ(result.err, diagnostic == diagnostics.end() ? "" : diagnostic->second);
   if (limit.content == "-") {
     EXPECT_FALSE(FileExists(installation.InWork("out.txt")));
   } else {

@@ -95,7 +95,12 @@ TEST(ServerStop, TheSessionEndsInTheMiddleOfTheFetch) {
   ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status) << ":\n"
                                  << ReadWholeFile(log);
   EXPECT_EQ(WEXITSTATUS(status), 0);
-  const std::string output = ReadWholeFile(log);
+  std::string output = ReadWholeFile(log);
+  // The log takes both streams: the diagnostic follows the summary line whole.
+  const std::size_t diagnostic = output.find("kelvador: fetching rows failed after ");
+  ASSERT_NE(diagnostic, std::string::npos) << output;
+  const std::string told = output.substr(diagnostic);
+  output.erase(diagnostic);
   // "Fehler Lesen in Leseschleife -<status><count> Saetze kopiert in Datei out.txt \n":
   // the count runs straight after the status, and the rows written are 1 to N.
   const std::string error = "Fehler Lesen in Leseschleife -";
@@ -111,6 +116,8 @@ TEST(ServerStop, TheSessionEndsInTheMiddleOfTheFetch) {
   const long long rows = static_cast<long long>(content.size() / 10);
   EXPECT_GT(rows, 0) << output;
   EXPECT_TRUE(output.find(std::to_string(rows) + " Saetze") != std::string::npos) << output;
+  EXPECT_EQ(told, "kelvador: fetching rows failed after " + std::to_string(rows) +
+                      " rows: status -900 (SQL error)\n");
   bool in_order = true;
   char expected[24];
   for (long long row = 1; row <= rows && in_order; ++row) {

@@ -39,6 +39,7 @@ ProcessResult RunProgram(const std::string& program, const std::vector<std::stri
       ::close(fd);
     }
     if (::chdir(cwd.c_str()) != 0) ::_exit(126);
+    RestoreDefaultSignals();
     for (const auto& [name, value] : environment) ::setenv(name.c_str(), value.c_str(), 1);
     std::vector<char*> argv;
     argv.push_back(const_cast<char*>(program.c_str()));
@@ -94,6 +95,15 @@ ProcessResult RunProgram(const std::string& program, const std::vector<std::stri
   }
   result.exit_status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   return result;
+}
+
+void RestoreDefaultSignals() {
+  for (int signal_number = 1; signal_number < NSIG; ++signal_number) {
+    if (signal_number != SIGKILL && signal_number != SIGSTOP) std::signal(signal_number, SIG_DFL);
+  }
+  sigset_t none;
+  sigemptyset(&none);
+  sigprocmask(SIG_SETMASK, &none, nullptr);
 }
 
 std::string BuiltProgram(const std::string& name) {

@@ -22,6 +22,11 @@ ProcessResult RunProgram(const std::string& program, const std::vector<std::stri
                          const std::string& cwd, const std::string& input = {},
                          const std::map<std::string, std::string>& environment = {});
 
+// In a child about to run a program under test: every signal back to its
+// default action and none blocked, whatever the test process set for itself,
+// so that the program meets signals as it would from a shell.
+void RestoreDefaultSignals();
+
 // Full path of a program built by this project (KELVADOR_BIN_DIR).
 std::string BuiltProgram(const std::string& name);
 

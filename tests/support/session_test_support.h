@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "db/session.h"
@@ -13,6 +15,12 @@
 #include "kelvador/status.h"
 
 namespace kelvador::db {
+
+// The value of the environment variable `name`, empty when it is not set.
+inline std::string Env(const char* name) {
+  const char* value = std::getenv(name);
+  return value != nullptr ? value : "";
+}
 
 // What fetching an open query to its end gave.
 struct FetchedRows {
@@ -84,7 +92,9 @@ inline void ExpectArticleRowsInSlots(Session& session) {
       {0, "2", "Mutter M4"},
       {0, "3", "Unterlegscheibe"},
       {kNullItem, "4", ""},
-      {0, "5", "M\xC3\xBCller Stra\xC3\x9F" "e \xC3\x84\xC3\x96\xC3\x9C \xE2\x82\xAC"},
+      {0, "5",
+       "M\xC3\xBCller Stra\xC3\x9F"
+       "e \xC3\x84\xC3\x96\xC3\x9C \xE2\x82\xAC"},
   };
   for (const auto& w : want) {
     slots.Set(2, "stale", 5);
@@ -99,24 +109,45 @@ inline void ExpectArticleRowsInSlots(Session& session) {
   EXPECT_EQ(session.CloseQuery(), 0);
 }
 
-// Items of 100 bytes fit; a row with a longer item fails with -1406 and is not
-// delivered; the rows after it are; widths count bytes, not characters.
+// Items of 100 bytes fit; a row with a longer item fails with -1406 and
+// leaves every slot as it was, whichever place the long item has; the rows
+// after it are delivered; widths count bytes, not characters.
 inline void ExpectItemsOver100BytesRefusedRowByRow(Session& session) {
-  int item_count = 0;
-  ASSERT_EQ(session.OpenQuery("SELECT txt, id FROM long_text ORDER BY id", &item_count), 0);
-  RowSlots slots;
-  ASSERT_EQ(session.FetchRow(slots), 0);
-  EXPECT_EQ(slots.Slot(0).size(), 100u);
-  EXPECT_EQ(slots.Slot(1), "100");
-  slots.Clear();
-  EXPECT_EQ(session.FetchRow(slots), kItemTruncated);
-  EXPECT_EQ(slots.Slot(0), "") << "the truncated row is not delivered";
-  EXPECT_EQ(slots.Slot(1), "");
-  ASSERT_EQ(session.FetchRow(slots), 0);  // 50 two-byte characters
   std::string fifty_umlauts;
   for (int i = 0; i < 50; ++i) fifty_umlauts += "\xC3\xA4";
-  EXPECT_EQ(slots.Slot(0), fifty_umlauts);
-  EXPECT_EQ(session.FetchRow(slots), kNoFurtherRow);
+  const std::string hundred_digits = [] {
+    std::string digits;
+    for (int i = 0; i < 10; ++i) digits += "1234567890";
+    return digits;
+  }();
+  const struct {
+    const char* statement;
+    int text_slot;  // where txt goes; id takes the other of slots 0 and 1
+  } orders[] = {
+      {"SELECT txt, id FROM long_text ORDER BY id", 0},
+      {"SELECT id, txt FROM long_text ORDER BY id", 1},
+  };
+  for (const auto& order : orders) {
+    SCOPED_TRACE(order.statement);
+    const int id_slot = 1 - order.text_slot;
+    int item_count = 0;
+    ASSERT_EQ(session.OpenQuery(order.statement, &item_count), 0);
+    RowSlots slots;
+    ASSERT_EQ(session.FetchRow(slots), 0);
+    EXPECT_EQ(slots.Slot(order.text_slot), hundred_digits);
+    EXPECT_EQ(slots.Slot(id_slot), "100");
+    slots.Set(0, "mark0", 5);
+    slots.Set(1, "mark1", 5);
+    EXPECT_EQ(session.FetchRow(slots), kItemTruncated);
+    EXPECT_EQ(slots.Slot(0), "mark0") << "no slot of the refused row is delivered";
+    EXPECT_EQ(slots.Slot(1), "mark1") << "no slot of the refused row is delivered";
+    EXPECT_FALSE(session.LastError().message.empty());
+    ASSERT_EQ(session.FetchRow(slots), 0);
+    EXPECT_EQ(slots.Slot(order.text_slot), fifty_umlauts);
+    EXPECT_EQ(slots.Slot(id_slot), "200");
+    EXPECT_EQ(session.FetchRow(slots), kNoFurtherRow);
+    EXPECT_EQ(session.CloseQuery(), 0);
+  }
 }
 
 // Thirty select-list items are read; a thirty-first refuses the query.

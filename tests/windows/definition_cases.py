@@ -18,6 +18,8 @@ class Case:
     # The statement GetPrivateProfileStringA is known to give, where a case
     # pins it down; None leaves it to the comparison alone.
     expect_statement: bytes = None
+    # The download file both sides must write, where a case pins it down.
+    expect_download: bytes = None
 
     def arguments(self):
         return [self.section, self.terminal, "out.txt", "1", "/D"]
@@ -47,6 +49,9 @@ def trace(output):
 
 LAYOUT = b"FELD01=A\nFTYP01=CHAR\nFLEN01=4\nFELD02=B\nFTYP02=TXT\nFLEN02=3\n"
 LONG_LINE = b"SELECT '" + b"x" * 240 + b"'"
+# A statement line of exactly 199 characters, the most a line keeps.
+EXACT_LINE = b"SELECT 'ab', 'cd' /*" + b"c" * 177 + b"*/"
+assert len(EXACT_LINE) == 199
 
 CASES = [
     Case("plain section, two statement lines",
@@ -55,11 +60,18 @@ CASES = [
     Case("double quotes around values",
          b"[S]\nSQL001=\"SELECT 'ab', 'cd'\"\nFELD01=\"A\"\nFTYP01=\"TXT\"\nFLEN01=\"4\"\n",
          expect_statement=b" SELECT 'ab', 'cd' "),
-    # The profile call cuts the value to the buffer first and then drops the
-    # closing quote, so "CHAR" in a buffer of 5 reads as CHA.
-    Case("a quoted value that exactly fills its buffer",
-         b"[S]\nSQL001=SELECT 'ab', 'cd'\nFELD01=A\nFTYP01=\"CHAR\"\nFLEN01=4\n"
-         b"FELD02=B\nFTYP02=\"DEC\"\nFLEN02=\"12\"\n"),
+    # A value is read whole, loses its quotes and only then is cut to its
+    # buffer, so quoted values of 199, 99, 4 and 3 characters stay whole.
+    Case("quoted values that exactly fill their buffers stay whole",
+         b"[S]\nSQL001=\"" + EXACT_LINE + b"\"\nFELD01=\"" + b"N" * 99 + b"\"\n"
+         b"FTYP01=\"CHAR\"\nFLEN01=\"123\"\nFELD02='B'\nFTYP02='TXT'\nFLEN02='3'\n",
+         expect_statement=b" " + EXACT_LINE + b" ",
+         expect_download=b"ab".ljust(123) + b"cd "),
+    Case("quoted values one character too long are cut",
+         b"[S]\nSQL001=\"" + EXACT_LINE + b"x\"\nFELD01=\"A\"\nFTYP01=\"CHARX\"\n"
+         b"FLEN01=\"1234\"\nFELD02=B\nFTYP02='DEC'\nFLEN02='12'\n",
+         expect_statement=b" " + EXACT_LINE + b" ",
+         expect_download=b"ab".ljust(123) + b"0000000000cd"),
     Case("single quotes around a value",
          b"[S]\nSQL001=SELECT 'ab',\nSQL002='cd'\n" + LAYOUT),
     Case("a quote at one end only", b"[S]\nSQL001=\"SELECT 'ab', 'cd'\n" + LAYOUT),

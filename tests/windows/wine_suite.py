@@ -132,6 +132,8 @@ class Suite:
         self.linux_kelvador = str(Path(linux_bin) / "kelvador")
         self.linux_settings = str(Path(linux_bin) / "kelvador-settings")
         self.windows_settings = str(Path(exe).parent / "kelvador-settings.exe")
+        self.linux_check = str(Path(linux_bin) / "kelvador-check")
+        self.windows_check = str(Path(exe).parent / "kelvador-check.exe")
         self.scratch = scratch
         self.passed = 0
         self.failed = 0
@@ -458,7 +460,48 @@ class Suite:
             if case.expect_statement is not None and read != case.expect_statement:
                 problems.append(f"GetPrivateProfileStringA read {show(read)}, "
                                 f"case expects {show(case.expect_statement)}")
+            sides = (("Windows", windows_work), ("Linux", linux_work))
+            for side, work in sides if case.expect_download is not None else ():
+                written = (work / "out.txt").read_bytes() if (work / "out.txt").exists() else None
+                if written != case.expect_download:
+                    problems.append(f"{side} wrote {show(written)}, "
+                                    f"case expects {show(case.expect_download)}")
             self.check(f"definition: {case.name}", problems)
+
+    def installation_check(self):
+        """kelvador-check.exe on a good and a broken section: the same findings and exit
+        status as the Linux build (the paths it prints are the platform's own)."""
+        print("== kelvador-check.exe against the Linux build")
+        definition = BADGE_DEFINITION + b"\n[CHECK_GAP]\nSQL001=SELECT nr, name FROM badge\n" \
+            b"SQL003=WHERE nr = 1\nFELD01=NR\nFTYP01=dec\nFLEN01=4\n"
+        cases = [("good section", ["BADGES", "T1"], 0, []),
+                 ("broken section", ["CHECK_GAP", "T1"], 1,
+                  [b"warning: SQL003 follows the missing SQL002",
+                   b"warning: FTYP01 is \"dec\", not exactly CHAR, DEC or TXT"]),
+                 ("missing section", ["NO_SUCH_SECTION"], 2,
+                  [b"error: the definition file .\\KELVADOR.SQLITE.INI has no section "
+                   b"[NO_SUCH_SECTION]; it holds BADGES, "])]
+        for name, args, expected_status, expected_lines in cases:
+            problems = []
+            _, work = self.installation(self.dsn_settings(), definition)
+            linux = subprocess.run([self.linux_check] + args, cwd=work, env=self.linux_env,
+                                   capture_output=True, timeout=WINE_TIMEOUT)
+            status, out, _ = self.wine([self.windows_check] + args, work)
+            out = out.replace(b"\r\n", b"\n")
+            if status != expected_status or linux.returncode != expected_status:
+                problems.append(f"exit status: Windows {status}, Linux {linux.returncode}, "
+                                f"expected {expected_status}")
+            findings = out[out.find(b"findings:"):]
+            linux_findings = linux.stdout[linux.stdout.find(b"findings:"):]
+            if findings != linux_findings.replace(b"./KELVADOR", b".\\KELVADOR"):
+                problems.append(f"findings differ: Windows {show(findings)}, "
+                                f"Linux {show(linux_findings)}")
+            for line in expected_lines:
+                if line not in out:
+                    problems.append(f"missing {show(line)} in {show(out)}")
+            if b"secret" in out:
+                problems.append("the password is shown")
+            self.check(f"kelvador-check: {name}", problems)
 
 
 def main():
@@ -467,7 +510,7 @@ def main():
     parser.add_argument("--linux-bin", required=True)
     parser.add_argument("--keep", action="store_true", help="keep the scratch folder")
     parser.add_argument("--only", help="run only the group of this name "
-                        "(arguments, settings, extraction, definition)")
+                        "(arguments, settings, extraction, definition, check)")
     options = parser.parse_args()
 
     scratch = Path(tempfile.mkdtemp(prefix="kelvador-wine-"))
@@ -476,7 +519,8 @@ def main():
     try:
         suite.start_wine()
         groups = {"arguments": suite.arguments_and_messages, "settings": suite.settings_file,
-                  "extraction": suite.extraction, "definition": suite.definition_reference}
+                  "extraction": suite.extraction, "definition": suite.definition_reference,
+                  "check": suite.installation_check}
         for name, group in groups.items():
             if options.only in (None, name):
                 group()

@@ -11,6 +11,14 @@ namespace kelvador::db {
 std::string OdbcConnectionText(const std::string& connection, const std::string& login,
                                const std::string& password);
 
+// How long the driver is asked to wait for the login when nothing else is said.
+inline constexpr int kDefaultLoginTimeoutSeconds = 60;
+
+// The login timeout for a connection string: the value of its LoginTimeout
+// attribute (any letter case, a whole number of seconds, 0 for the driver's
+// own limit or none) when it has a valid one, else 60.
+int OdbcLoginTimeoutSeconds(const std::string& connection);
+
 }  // namespace kelvador::db
 
 #endif  // KELVADOR_DB_ODBC_ODBC_CONNECT_H_

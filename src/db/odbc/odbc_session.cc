@@ -1,7 +1,7 @@
 #include "db/odbc/odbc_session.h"
 
 #include "db/odbc/odbc_diagnostic.h"
-#include "db/sqlhlp.h"
+#include "db/postgresql_sql.h"
 #include "kelvador/status.h"
 
 namespace kelvador::db {
@@ -13,6 +13,11 @@ SQLCHAR* Text(const std::string& text) {
   return reinterpret_cast<SQLCHAR*>(const_cast<char*>(text.c_str()));
 }
 
+// The statement that makes `schema` current on Oracle.
+std::string OracleSchemaStatement(std::string_view schema) {
+  return "ALTER SESSION SET CURRENT_SCHEMA=" + std::string(schema);
+}
+
 }  // namespace
 
 OdbcSession::~OdbcSession() {
@@ -22,30 +27,35 @@ OdbcSession::~OdbcSession() {
   SQLFreeHandle(SQL_HANDLE_ENV, environment_);
 }
 
-int OdbcSession::StatementStatus() const {
-  return OdbcStatus(ReadOdbcDiagnostic(SQL_HANDLE_STMT, statement_), database_);
+int OdbcSession::FailWithDiagnostic(SQLSMALLINT type, SQLHANDLE handle) {
+  const OdbcDiagnostic diagnostic = ReadOdbcDiagnostic(type, handle);
+  return Fail(OdbcStatus(diagnostic, database_), diagnostic.sqlstate, diagnostic.native_error,
+              diagnostic.message);
+}
+
+int OdbcSession::StatementStatus() { return FailWithDiagnostic(SQL_HANDLE_STMT, statement_); }
+
+int OdbcSession::AllocateStatement() {
+  if (SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_STMT, connection_, &statement_))) return 0;
+  statement_ = SQL_NULL_HSTMT;
+  return FailWithDiagnostic(SQL_HANDLE_DBC, connection_);
 }
 
 int OdbcSession::ExecuteDirect(const std::string& text) {
   CloseQuery();
-  if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_STMT, connection_, &statement_))) {
-    statement_ = SQL_NULL_HSTMT;
-    return OdbcStatus(ReadOdbcDiagnostic(SQL_HANDLE_DBC, connection_), database_);
-  }
+  if (const int status = AllocateStatement(); status != 0) return status;
   const SQLRETURN result = SQLExecDirect(statement_, Text(text), SQL_NTS);
   const int status = SQL_SUCCEEDED(result) || result == SQL_NO_DATA ? 0 : StatementStatus();
   CloseQuery();
   return status;
 }
 
-int OdbcSession::MakeReadOnly() {
-  return ExecuteDirect("SET SESSION CHARACTERISTICS AS TRANSACTION READ ONLY");
-}
+int OdbcSession::MakeReadOnly() { return ExecuteDirect(kPostgresqlReadOnlySession); }
 
 int OdbcSession::SetCurrentSchema(std::string_view schema) {
   switch (database_) {
     case OdbcDatabase::kOracle:
-      return ExecuteDirect(SchemaStatement(schema));
+      return ExecuteDirect(OracleSchemaStatement(schema));
     case OdbcDatabase::kPostgresql:
       return SetPostgresqlSearchPath(schema);
     default:
@@ -58,21 +68,18 @@ int OdbcSession::SetPostgresqlSearchPath(std::string_view schema) {
   // parameter and quoted by the server.
   CloseQuery();
   std::string name = PostgresqlSchemaName(schema);
-  if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_STMT, connection_, &statement_))) {
-    statement_ = SQL_NULL_HSTMT;
-    return kInvalidSqlStatement;
-  }
+  if (const int status = AllocateStatement(); status != 0) return status;
   SQLLEN name_length = static_cast<SQLLEN>(name.size());
-  SQLRETURN result = SQLBindParameter(
-      statement_, 1, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_VARCHAR, name.size() + 1, 0,
-      const_cast<char*>(name.c_str()), name_length, &name_length);
+  SQLRETURN result =
+      SQLBindParameter(statement_, 1, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_VARCHAR, name.size() + 1, 0,
+                       const_cast<char*>(name.c_str()), name_length, &name_length);
   if (SQL_SUCCEEDED(result)) {
     result = SQLExecDirect(statement_, Text(PostgresqlSetSchemaQuery("?")), SQL_NTS);
   }
   if (SQL_SUCCEEDED(result)) result = SQLFetch(statement_);
   int status = 0;
   if (result == SQL_NO_DATA) {
-    status = kSchemaNotFound;
+    status = Fail(kSchemaNotFound, "", 0, "schema \"" + name + "\" does not exist");
   } else if (!SQL_SUCCEEDED(result)) {
     status = StatementStatus();
   }
@@ -82,10 +89,7 @@ int OdbcSession::SetPostgresqlSearchPath(std::string_view schema) {
 
 int OdbcSession::OpenQuery(const std::string& statement, int* item_count) {
   CloseQuery();
-  if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_STMT, connection_, &statement_))) {
-    statement_ = SQL_NULL_HSTMT;
-    return OdbcStatus(ReadOdbcDiagnostic(SQL_HANDLE_DBC, connection_), database_);
-  }
+  if (const int status = AllocateStatement(); status != 0) return status;
   // Describe before executing: a statement without result columns is refused
   // unrun.
   SQLSMALLINT columns = 0;
@@ -97,7 +101,8 @@ int OdbcSession::OpenQuery(const std::string& statement, int* item_count) {
   }
   if (columns <= 0 || columns > kColumnCount) {
     CloseQuery();
-    return columns <= 0 ? kNotAQuery : kTooManyItems;
+    return columns <= 0 ? Fail(kNotAQuery, "", 0, "the statement returns no rows")
+                        : Fail(kTooManyItems, "", 0, "the select list has more than 30 items");
   }
 
   item_count_ = columns;
@@ -107,51 +112,55 @@ int OdbcSession::OpenQuery(const std::string& statement, int* item_count) {
   bool bound =
       SQL_SUCCEEDED(SQLSetStmtAttr(statement_, SQL_ATTR_ROW_BIND_TYPE,
                                    reinterpret_cast<SQLPOINTER>(SQL_BIND_BY_COLUMN), 0)) &&
-      SQL_SUCCEEDED(SQLSetStmtAttr(statement_, SQL_ATTR_ROW_ARRAY_SIZE,
-                                   reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(kRowsPerFetch)), 0)) &&
+      SQL_SUCCEEDED(
+          SQLSetStmtAttr(statement_, SQL_ATTR_ROW_ARRAY_SIZE,
+                         reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(kRowsPerFetch)), 0)) &&
       SQL_SUCCEEDED(SQLSetStmtAttr(statement_, SQL_ATTR_ROW_STATUS_PTR, row_statuses_.data(), 0)) &&
       SQL_SUCCEEDED(SQLSetStmtAttr(statement_, SQL_ATTR_ROWS_FETCHED_PTR, &rows_fetched_, 0));
   for (int i = 0; bound && i < columns; ++i) {
-    bound = SQL_SUCCEEDED(SQLBindCol(statement_, static_cast<SQLUSMALLINT>(i + 1), SQL_C_CHAR,
-                                     &text_[static_cast<std::size_t>(i) * kRowsPerFetch * kBufferSize],
-                                     kBufferSize, &lengths_[static_cast<std::size_t>(i) * kRowsPerFetch]));
+    bound = SQL_SUCCEEDED(
+        SQLBindCol(statement_, static_cast<SQLUSMALLINT>(i + 1), SQL_C_CHAR,
+                   &text_[static_cast<std::size_t>(i) * kRowsPerFetch * kBufferSize], kBufferSize,
+                   &lengths_[static_cast<std::size_t>(i) * kRowsPerFetch]));
   }
   if (!bound || !SQL_SUCCEEDED(SQLExecute(statement_))) {
     const int status = StatementStatus();
     CloseQuery();
     return status;
   }
+  end_status_ = 0;
   *item_count = columns;
   return 0;
 }
 
 int OdbcSession::FetchRow(RowSlots& slots) {
-  if (statement_ == SQL_NULL_HSTMT) return kNoFurtherRow;
+  if (statement_ == SQL_NULL_HSTMT) return Fail(kInvalidCursor, "", 0, "no query is open");
   if (next_row_ >= rows_fetched_) {
-    if (no_more_rows_) return kNoFurtherRow;
+    if (end_status_ != 0) return end_status_;
     rows_fetched_ = 0;
     next_row_ = 0;
     const SQLRETURN result = SQLFetch(statement_);
-    if (result == SQL_NO_DATA) {
-      no_more_rows_ = true;
-      return kNoFurtherRow;
-    }
     // SQL_SUCCESS_WITH_INFO comes with items that did not fit; the lengths
     // below tell which rows they are in.
-    if (!SQL_SUCCEEDED(result)) {
-      no_more_rows_ = true;
-      return StatementStatus();
+    if (result == SQL_NO_DATA || (SQL_SUCCEEDED(result) && rows_fetched_ == 0)) {
+      end_status_ = kNoFurtherRow;
+      return end_status_;
     }
-    if (rows_fetched_ == 0) {
-      no_more_rows_ = true;
-      return kNoFurtherRow;
+    if (!SQL_SUCCEEDED(result)) {
+      end_status_ = StatementStatus();
+      return end_status_;
     }
   }
   const SQLULEN row = next_row_++;
-  if (row_statuses_[row] == SQL_ROW_ERROR) return kInvalidSqlStatement;
+  if (row_statuses_[row] == SQL_ROW_ERROR) {
+    return Fail(kInvalidSqlStatement, "", 0, "the driver could not read the row");
+  }
   for (int i = 0; i < item_count_; ++i) {
     const SQLLEN length = lengths_[static_cast<std::size_t>(i) * kRowsPerFetch + row];
-    if (length == SQL_NO_TOTAL || length > kSlotSize) return kItemTruncated;
+    if (length == SQL_NO_TOTAL || length > kSlotSize) {
+      return Fail(kItemTruncated, "", 0,
+                  "item " + std::to_string(i + 1) + " of the row is longer than 100 bytes");
+    }
   }
   int status = 0;
   for (int i = 0; i < item_count_; ++i) {
@@ -176,7 +185,7 @@ int OdbcSession::CloseQuery() {
   item_count_ = 0;
   rows_fetched_ = 0;
   next_row_ = 0;
-  no_more_rows_ = false;
+  end_status_ = 0;
   return 0;
 }
 

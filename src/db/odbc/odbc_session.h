@@ -25,7 +25,7 @@ class OdbcSession final : public Session {
   OdbcSession(const OdbcSession&) = delete;
   OdbcSession& operator=(const OdbcSession&) = delete;
 
-  // Oracle: executes SchemaStatement(schema) as it stands. PostgreSQL: sets
+  // Oracle: executes ALTER SESSION SET CURRENT_SCHEMA=schema as it stands. PostgreSQL: sets
   // search_path to `schema` in lower case, -1435 when it does not exist.
   // Other databases: 0 without effect.
   int SetCurrentSchema(std::string_view schema) override;
@@ -43,7 +43,10 @@ class OdbcSession final : public Session {
   int MakeReadOnly();
 
  private:
-  int StatementStatus() const;  // status from the statement's diagnostics
+  // Records the first diagnostic of `handle` and returns its status.
+  int FailWithDiagnostic(SQLSMALLINT type, SQLHANDLE handle);
+  int StatementStatus();    // the same for the statement's diagnostics
+  int AllocateStatement();  // 0, or the status of failing to allocate it
   int ExecuteDirect(const std::string& text);
   int SetPostgresqlSearchPath(std::string_view schema);
 
@@ -57,7 +60,7 @@ class OdbcSession final : public Session {
   std::vector<SQLUSMALLINT> row_statuses_;
   SQLULEN rows_fetched_ = 0;
   SQLULEN next_row_ = 0;
-  bool no_more_rows_ = false;
+  int end_status_ = 0;  // 1403 or the error that ended the open query, else 0
 };
 
 }  // namespace kelvador::db

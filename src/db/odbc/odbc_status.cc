@@ -68,6 +68,12 @@ int OdbcConnectStatus(const OdbcDiagnostic& diagnostic) {
   const std::string& message = diagnostic.message;
   if (const long ora = OracleErrorNumber(message); ora != 0) return static_cast<int>(-ora);
   if (StatusBySqlState(diagnostic.sqlstate) == kInvalidLogin) return kInvalidLogin;
+  // HYT00/HYT01 from drivers that keep the login timeout themselves; psqlODBC
+  // passes on libpq's "timeout expired" under 08001.
+  if (diagnostic.sqlstate == "HYT00" || diagnostic.sqlstate == "HYT01" ||
+      Contains(message, "timeout expired")) {
+    return kConnectTimeout;
+  }
   // psqlODBC reports every failed connect as 08001 with libpq's message.
   if (Contains(message, "authentication failed")) return kInvalidLogin;
   if (Contains(message, "Connection refused") ||

@@ -25,9 +25,9 @@ struct OdbcDiagnostic {
 int OdbcStatus(const OdbcDiagnostic& diagnostic, OdbcDatabase database);
 
 // The Oracle-style status of a failed connect, before the database is known:
-// an Oracle driver's "ORA-nnnnn" negated; -1017 refused login; -12541 nothing
-// listens at the address; -12154 otherwise (unknown data source or driver,
-// unknown host, ...).
+// an Oracle driver's "ORA-nnnnn" negated; -1017 refused login; -12170 the
+// login timed out; -12541 nothing listens at the address; -12154 otherwise (unknown data source or
+// driver, unknown host, ...).
 int OdbcConnectStatus(const OdbcDiagnostic& diagnostic);
 
 }  // namespace kelvador::db

@@ -94,5 +94,45 @@ TEST(OdbcConnectionText, AppendsBracedCredentialsOnlyWithALogin) {
   }
 }
 
+TEST(OdbcLoginTimeoutSeconds, ReadsLoginTimeoutElse60) {
+  const struct {
+    const char* connection;
+    int want;
+  } cases[] = {
+      {"Driver=X;Server=h", 60},
+      {"", 60},
+      {"Driver=X;LoginTimeout=5", 5},
+      {"Driver=X; logintimeout = 7 ;Server=h", 7},
+      {"LOGINTIMEOUT=0;Driver=X", 0},
+      {"Driver=X;LoginTimeout=-3", 60},
+      {"Driver=X;LoginTimeout=soon", 60},
+      {"Driver=X;LoginTimeout=", 60},
+      // Inside a braced value it is no attribute of its own.
+      {"Driver=X;PWD={a;LoginTimeout=5};Server=h", 60},
+      {"Driver=X;PWD={a}};LoginTimeout=5};LoginTimeout=9", 9},
+      {"Driver=X;PWD={unclosed;LoginTimeout=5", 60},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(OdbcLoginTimeoutSeconds(c.connection), c.want) << c.connection;
+  }
+}
+
+TEST(OdbcConnectStatus, TellsATimedOutLogin) {
+  const struct {
+    OdbcDiagnostic diagnostic;
+    int want;
+  } cases[] = {
+      {{"08001", 101, "connection to server at \"127.0.0.1\", port 5 failed: timeout expired"},
+       kConnectTimeout},
+      {{"HYT00", 0, "[Driver]Login timeout expired"}, kConnectTimeout},
+      {{"HYT01", 0, "[Driver]Connection timeout expired"}, kConnectTimeout},
+      {{"08001", 12170, "[Oracle][ODBC][Ora]ORA-12170: TNS:Connect timeout occurred"},
+       kConnectTimeout},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(OdbcConnectStatus(c.diagnostic), c.want) << c.diagnostic.message;
+  }
+}
+
 }  // namespace
 }  // namespace kelvador::db

@@ -3,9 +3,8 @@
 #include <string>
 
 #include "db/postgresql/postgresql_status.h"
-#include "db/sqlhlp.h"
+#include "db/postgresql_sql.h"
 #include "kelvador/status.h"
-#include "platform/socket_wait.h"
 
 namespace kelvador::db {
 
@@ -14,14 +13,18 @@ PostgresqlSession::~PostgresqlSession() {
   PQfinish(connection_);
 }
 
-int PostgresqlSession::StatusOf(const PGresult* result) const {
+int PostgresqlSession::FailWith(const PGresult* result) {
   const char* sqlstate = result != nullptr ? PQresultErrorField(result, PG_DIAG_SQLSTATE) : nullptr;
-  return PostgresqlStatus(sqlstate != nullptr ? sqlstate : "");
+  const char* message = result != nullptr ? PQresultErrorMessage(result) : "";
+  // Without a result (a lost connection) the connection holds the message.
+  if (*message == '\0') message = PQerrorMessage(connection_);
+  const std::string code = sqlstate != nullptr ? sqlstate : "";
+  return Fail(PostgresqlStatus(code), code, 0, message);
 }
 
 int PostgresqlSession::Execute(const char* command) {
   PGresult* result = PQexec(connection_, command);
-  const int status = PQresultStatus(result) == PGRES_COMMAND_OK ? 0 : StatusOf(result);
+  const int status = PQresultStatus(result) == PGRES_COMMAND_OK ? 0 : FailWith(result);
   PQclear(result);
   return status;
 }
@@ -31,13 +34,13 @@ int PostgresqlSession::SetCurrentSchema(std::string_view schema) {
   // name travels as a parameter and is quoted by the server.
   const std::string name = PostgresqlSchemaName(schema);
   const char* values[] = {name.c_str()};
-  PGresult* result = PQexecParams(connection_, PostgresqlSetSchemaQuery("$1").c_str(), 1,
-                                  nullptr, values, nullptr, nullptr, 0);
+  PGresult* result = PQexecParams(connection_, PostgresqlSetSchemaQuery("$1").c_str(), 1, nullptr,
+                                  values, nullptr, nullptr, 0);
   int status = 0;
   if (PQresultStatus(result) != PGRES_TUPLES_OK) {
-    status = StatusOf(result);
+    status = FailWith(result);
   } else if (PQntuples(result) == 0) {
-    status = kSchemaNotFound;
+    status = Fail(kSchemaNotFound, "", 0, "schema \"" + name + "\" does not exist");
   }
   PQclear(result);
   return status;
@@ -57,11 +60,11 @@ int PostgresqlSession::OpenQuery(const std::string& statement, int* item_count) 
     result = PQdescribePrepared(connection_, "");
   }
   if (PQresultStatus(result) != PGRES_COMMAND_OK) {
-    status = StatusOf(result);
+    status = FailWith(result);
   } else if (PQnfields(result) == 0) {
-    status = kNotAQuery;
+    status = Fail(kNotAQuery, "", 0, "the statement returns no rows");
   } else if (PQnfields(result) > kColumnCount) {
-    status = kTooManyItems;
+    status = Fail(kTooManyItems, "", 0, "the select list has more than 30 items");
   } else {
     item_count_ = PQnfields(result);
   }
@@ -73,24 +76,24 @@ int PostgresqlSession::OpenQuery(const std::string& statement, int* item_count) 
   if (status == 0) {
     const std::string declare = "DECLARE kelvador_check NO SCROLL CURSOR FOR " + statement;
     result = PQexecParams(connection_, declare.c_str(), 0, nullptr, nullptr, nullptr, nullptr, 0);
-    if (PQresultStatus(result) != PGRES_COMMAND_OK) status = StatusOf(result);
+    if (PQresultStatus(result) != PGRES_COMMAND_OK) status = FailWith(result);
     PQclear(result);
     if (status == 0) status = Execute("CLOSE kelvador_check");
   }
 
   // The rows stream in one at a time as the server sends them: nothing waits
   // for a whole block, and memory holds one row whatever the result's size.
-  if (status == 0 &&
-      (PQsendQueryParams(connection_, statement.c_str(), 0, nullptr, nullptr, nullptr, nullptr,
-                         0) != 1 ||
-       PQsetSingleRowMode(connection_) != 1)) {
-    status = kInvalidSqlStatement;
+  if (status == 0 && (PQsendQueryParams(connection_, statement.c_str(), 0, nullptr, nullptr,
+                                        nullptr, nullptr, 0) != 1 ||
+                      PQsetSingleRowMode(connection_) != 1)) {
+    status = Fail(kInvalidSqlStatement, "", 0, PQerrorMessage(connection_));
   }
   if (status != 0) {
     CloseQuery();
     return status;
   }
   streaming_ = true;
+  open_ = true;
   *item_count = item_count_;
   return 0;
 }
@@ -107,24 +110,29 @@ void PostgresqlSession::EndStream() {
 
 int PostgresqlSession::FetchRow(RowSlots& slots) {
   ReleaseRow();
-  if (!streaming_) return kNoFurtherRow;
+  if (!open_) return Fail(kInvalidCursor, "", 0, "no query is open");
+  if (!streaming_) return end_status_;
   PGresult* row = PQgetResult(connection_);
   const ExecStatusType kind = PQresultStatus(row);
   if (kind != PGRES_SINGLE_TUPLE) {
     // The zero-row result that ends the stream, or an error (also a lost
     // connection, which has no SQLSTATE and reports -900).
-    const int status = kind == PGRES_TUPLES_OK ? kNoFurtherRow : StatusOf(row);
+    end_status_ = kind == PGRES_TUPLES_OK ? kNoFurtherRow : FailWith(row);
     PQclear(row);
     EndStream();
-    return status;
+    return end_status_;
   }
   int lengths[kColumnCount];
-  int status = 0;
   for (int i = 0; i < item_count_; ++i) {
     lengths[i] = PQgetlength(row, 0, i);
-    if (lengths[i] > kSlotSize) status = kItemTruncated;
+    if (lengths[i] > kSlotSize) {
+      PQclear(row);
+      return Fail(kItemTruncated, "", 0,
+                  "item " + std::to_string(i + 1) + " of the row is longer than 100 bytes");
+    }
   }
-  for (int i = 0; i < item_count_ && status != kItemTruncated; ++i) {
+  int status = 0;
+  for (int i = 0; i < item_count_; ++i) {
     if (lengths[i] > 0) {
       // Text values from the server never hold a zero byte.
       slots.View(i, PQgetvalue(row, 0, i), static_cast<std::size_t>(lengths[i]),
@@ -150,47 +158,12 @@ int PostgresqlSession::CloseQuery() {
     EndStream();
   }
   item_count_ = 0;
+  open_ = false;
+  end_status_ = kNoFurtherRow;
   if (!in_transaction_) return 0;
   in_transaction_ = false;
   // Nothing was written to keep.
   return Execute("ROLLBACK");
-}
-
-int ConnectPostgresql(const ConnectRequest& request, std::unique_ptr<Session>* session) {
-  // The service text is expanded as a URI first, so the login and password
-  // given separately take precedence over any user or password inside it.
-  const char* keywords[5] = {"dbname", "fallback_application_name", nullptr, nullptr, nullptr};
-  const char* values[5] = {request.service.c_str(), "kelvador", nullptr, nullptr, nullptr};
-  int next = 2;
-  if (!request.login.empty()) {
-    keywords[next] = "user";
-    values[next++] = request.login.c_str();
-  }
-  if (!request.password.empty()) {
-    keywords[next] = "password";
-    values[next++] = request.password.c_str();
-  }
-  PGconn* connection = PQconnectStartParams(keywords, values, 1);
-  if (connection == nullptr) return kServiceNotResolved;
-  // Verbose messages carry the server's SQLSTATE, which tells a refused login
-  // from other refusals; libpq offers no other way to read it while connecting.
-  PQsetErrorVerbosity(connection, PQERRORS_VERBOSE);
-  PostgresPollingStatusType polling = PGRES_POLLING_WRITING;
-  while (polling != PGRES_POLLING_OK && polling != PGRES_POLLING_FAILED &&
-         PQstatus(connection) != CONNECTION_BAD) {
-    if (WaitForSocket(PQsocket(connection), polling == PGRES_POLLING_READING) != 0) break;
-    polling = PQconnectPoll(connection);
-  }
-  if (PQstatus(connection) != CONNECTION_OK) {
-    const int status = PostgresqlConnectStatus(PQerrorMessage(connection));
-    PQfinish(connection);
-    return status;
-  }
-  PQsetErrorVerbosity(connection, PQERRORS_DEFAULT);
-  // Server notices would go to standard error; this part prints nothing.
-  PQsetNoticeProcessor(connection, [](void*, const char*) {}, nullptr);
-  *session = std::make_unique<PostgresqlSession>(connection);
-  return 0;
 }
 
 }  // namespace kelvador::db

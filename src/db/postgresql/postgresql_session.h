@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "db/session.h"
+#include "kelvador/status.h"
 
 namespace kelvador::db {
 
@@ -35,13 +36,17 @@ class PostgresqlSession final : public Session {
  private:
   void EndStream();       // reads what is left of the running query
   void ReleaseRow();      // frees the row the slots point into
-  int StatusOf(const PGresult* result) const;
+  // Records the error of `result` (or of the connection when it holds none)
+  // and returns its status.
+  int FailWith(const PGresult* result);
   int Execute(const char* command);  // runs a command without result rows
 
   PGconn* connection_;
   int item_count_ = 0;
   bool in_transaction_ = false;
+  bool open_ = false;       // OpenQuery succeeded and CloseQuery has not run
   bool streaming_ = false;  // the query runs and its rows are not all read
+  int end_status_ = kNoFurtherRow;  // what ended the stream of the open query
   PGresult* row_ = nullptr;  // the last row delivered; its slots point into it
 };
 

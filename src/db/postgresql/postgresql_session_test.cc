@@ -1,29 +1,31 @@
-// Runs the PostgreSQL backend against the throwaway server of
-// scripts/test-servers.sh; skips when its variables are not set
-// (fails under CI=true).
-#include "db/postgresql/postgresql_session.h"
-
+// What only the native PostgreSQL backend does: connecting by URI (statuses,
+// passwords, time limits), its schema step and the statements only PostgreSQL
+// knows. The behaviour every session shares is in db/session_contract_test.cc.
+// Runs against the throwaway server of scripts/test-servers.sh; skips without
+// it, or fails under CI=true.
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <libpq-fe.h>
+#include <netinet/in.h>
+#include <stdlib.h>
+#include <sys/socket.h>
 
-#include <cstdlib>
+#include <chrono>
+#include <fstream>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "db/backends.h"
-#include "kelvador/row_slots.h"
+#include "db/postgresql/postgresql_connect.h"
 #include "kelvador/status.h"
 #include "support/requirements.h"
 #include "support/session_test_support.h"
+#include "support/silent_listener.h"
 
 namespace kelvador::db {
 namespace {
-
-std::string Env(const char* name) {
-  const char* value = std::getenv(name);
-  return value != nullptr ? value : "";
-}
 
 class PostgresqlSessionTest : public ::testing::Test {
  protected:
@@ -39,7 +41,8 @@ class PostgresqlSessionTest : public ::testing::Test {
 
   int Connect(const std::string& login, const std::string& password, const std::string& service) {
     session_.reset();
-    return ConnectPostgresql({login, password, service}, &session_);
+    error_ = {};
+    return ConnectPostgresql({login, password, service}, &session_, &error_);
   }
 
   // Connected with the test role and the schema VTSYSTEM current.
@@ -52,8 +55,8 @@ class PostgresqlSessionTest : public ::testing::Test {
   // and returns the first value of its result.
   static std::string AdminQuery(const std::string& sql) {
     const std::string conninfo = "host=" + Env("KELVADOR_TEST_PG_SOCKET_DIR") +
-                                 " port=" + Env("KELVADOR_TEST_PG_PORT") + " user=postgres dbname=" +
-                                 Env("KELVADOR_TEST_PG_DATABASE");
+                                 " port=" + Env("KELVADOR_TEST_PG_PORT") +
+                                 " user=postgres dbname=" + Env("KELVADOR_TEST_PG_DATABASE");
     PGconn* connection = PQconnectdb(conninfo.c_str());
     EXPECT_EQ(PQstatus(connection), CONNECTION_OK) << PQerrorMessage(connection);
     PGresult* result = PQexec(connection, sql.c_str());
@@ -75,6 +78,7 @@ class PostgresqlSessionTest : public ::testing::Test {
 
   std::string uri_, user_, password_;
   std::unique_ptr<Session> session_;
+  SessionError error_;  // of the last connect
 };
 
 TEST_F(PostgresqlSessionTest, ConnectReportsOracleStatuses) {
@@ -99,7 +103,67 @@ TEST_F(PostgresqlSessionTest, ConnectReportsOracleStatuses) {
   for (const auto& c : cases) {
     EXPECT_EQ(Connect(c.login, c.password, c.service), c.want) << c.service << " as " << c.login;
     EXPECT_EQ(session_ != nullptr, c.want == 0) << c.service;
+    EXPECT_EQ(error_.message.empty(), c.want == 0) << c.service;
   }
+  // The server's own code comes with its refusal.
+  EXPECT_EQ(Connect(user_, "wrong", uri_), kInvalidLogin);
+  EXPECT_EQ(error_.sqlstate, "28P01") << error_.message;
+}
+
+// Sets an environment variable for the life of one test.
+class ScopedEnv {
+ public:
+  ScopedEnv(const char* name, const std::string& value) : name_(name) {
+    if (const char* old = getenv(name)) old_ = old;
+    setenv(name, value.c_str(), 1);
+  }
+  ~ScopedEnv() {
+    if (old_.has_value()) {
+      setenv(name_, old_->c_str(), 1);
+    } else {
+      unsetenv(name_);
+    }
+  }
+
+ private:
+  const char* name_;
+  std::optional<std::string> old_;
+};
+
+// libpq leaves connect_timeout to a program that polls the connect, as this
+// one does: every place that can set it is honoured.
+TEST_F(PostgresqlSessionTest, SilentServerEndsTheConnectWithATimeout) {
+  const kelvador::testing::SilentListener listener;
+  const std::string silent = "postgresql://127.0.0.1:" + std::to_string(listener.port()) + "/x";
+  const std::string service_file = Env("KELVADOR_TEST_SERVER_DIR") + "/silent_service.conf";
+  std::ofstream(service_file) << "[silent]\nhost=127.0.0.1\nport=" << listener.port()
+                              << "\ndbname=x\nconnect_timeout=2\n";
+  const struct {
+    const char* how;
+    std::string service;
+    const char* environment;  // NAME=VALUE set for the connect, or null
+  } cases[] = {
+      {"in the URI", silent + "?connect_timeout=2", nullptr},
+      {"1 counts as 2", silent + "?connect_timeout=1", nullptr},
+      {"PGCONNECT_TIMEOUT", silent, "PGCONNECT_TIMEOUT=2"},
+      {"the URI before PGCONNECT_TIMEOUT", silent + "?connect_timeout=2", "PGCONNECT_TIMEOUT=0"},
+      {"in the service file", "postgresql://?service=silent", nullptr},
+  };
+  for (const auto& c : cases) {
+    std::optional<ScopedEnv> environment;
+    if (c.environment != nullptr) {
+      const std::string setting = c.environment;
+      const std::size_t equals = setting.find('=');
+      environment.emplace(setting.substr(0, equals).c_str(), setting.substr(equals + 1));
+    }
+    const ScopedEnv service_file_env("PGSERVICEFILE", service_file);
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(Connect(user_, password_, c.service), kConnectTimeout) << c.how;
+    EXPECT_NE(error_.message.find("timeout expired"), std::string::npos) << error_.message;
+    // Only a guard against hanging: the limit asked for is 2 s.
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30)) << c.how;
+  }
+  EXPECT_EQ(Connect(user_, password_, silent + "?connect_timeout=soon"), kServiceNotResolved);
 }
 
 TEST_F(PostgresqlSessionTest, PasswordWithUriCharactersIsPassedAsItIs) {
@@ -125,21 +189,6 @@ TEST_F(PostgresqlSessionTest, SchemaStepSetsSearchPathOrFails) {
   items.clear();
   EXPECT_EQ(FetchAll("SELECT name FROM article WHERE art_no = 2", &items), kNoFurtherRow);
   EXPECT_EQ(items, std::vector<std::string>{"Mutter M4"});
-}
-
-TEST_F(PostgresqlSessionTest, RowsGoToSlotsWithNullAndUtf8) {
-  ConnectToVtsystem();
-  ExpectArticleRowsInSlots(*session_);
-}
-
-TEST_F(PostgresqlSessionTest, ItemsOver100BytesAreRefusedRowByRow) {
-  ConnectToVtsystem();
-  ExpectItemsOver100BytesRefusedRowByRow(*session_);
-}
-
-TEST_F(PostgresqlSessionTest, SelectListOf30ItemsAtMost) {
-  ConnectToVtsystem();
-  ExpectSelectListOf30ItemsAtMost(*session_);
 }
 
 TEST_F(PostgresqlSessionTest, StatementsThatChangeDataAreRefusedUnrun) {
@@ -168,14 +217,12 @@ TEST_F(PostgresqlSessionTest, StatementsThatChangeDataAreRefusedUnrun) {
   EXPECT_EQ(items, std::vector<std::string>{"5"});
 }
 
-TEST_F(PostgresqlSessionTest, MissingTableOrColumnAndSyntaxErrors) {
+TEST_F(PostgresqlSessionTest, SyntaxAndRunTimeErrorsAreInvalidStatements) {
   ConnectToVtsystem();
   const struct {
     const char* statement;
     int want;
   } cases[] = {
-      {"SELECT x FROM no_such_table", kTableNotFound},
-      {"SELECT no_such_column FROM article", kInvalidColumn},
       {"SELEKT 1", kInvalidSqlStatement},
       {"SELECT 1/0", kInvalidSqlStatement},  // fails when the rows are made
   };
@@ -185,42 +232,40 @@ TEST_F(PostgresqlSessionTest, MissingTableOrColumnAndSyntaxErrors) {
   }
 }
 
-TEST_F(PostgresqlSessionTest, ManyRowsArriveInOrder) {
-  ConnectToVtsystem();
-  for (const int count : {0, 1, 2, 10001}) {
-    std::vector<std::string> items;
-    EXPECT_EQ(FetchAll("SELECT g FROM generate_series(1, " + std::to_string(count) + ") g", &items),
-              kNoFurtherRow)
-        << count;
-    ASSERT_EQ(items.size(), static_cast<std::size_t>(count));
-    for (int i = 0; i < count; ++i) ASSERT_EQ(items[i], std::to_string(i + 1)) << count;
+// Whether this process holds a TCP connection to 127.0.0.1:`port` with
+// keepalives on: -1 when it holds none, else 0 or 1.
+int KeepaliveOfConnectionTo(int port) {
+  for (int fd = 3; fd < 1024; ++fd) {
+    sockaddr_in peer{};
+    socklen_t length = sizeof peer;
+    if (getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &length) != 0 ||
+        peer.sin_family != AF_INET || ntohs(peer.sin_port) != port) {
+      continue;
+    }
+    int on = 0;
+    length = sizeof on;
+    if (getsockopt(fd, SOL_SOCKET, SO_KEEPALIVE, &on, &length) != 0) return -1;
+    return on != 0 ? 1 : 0;
   }
+  return -1;
 }
 
-TEST_F(PostgresqlSessionTest, ServerGoingAwayEndsTheFetchWithAnError) {
+TEST_F(PostgresqlSessionTest, KeepalivesAreOnUnlessTheUriTurnsThemOff) {
+  const int port = std::stoi(Env("KELVADOR_TEST_PG_PORT"));
+  ASSERT_EQ(Connect(user_, password_, uri_), 0);
+  EXPECT_EQ(KeepaliveOfConnectionTo(port), 1);
+  session_.reset();
+  ASSERT_EQ(Connect(user_, password_, uri_ + "?keepalives=0"), 0);
+  EXPECT_EQ(KeepaliveOfConnectionTo(port), 0);
+}
+
+// A statement limit set the way README gives it ends the fetch with -900.
+TEST_F(PostgresqlSessionTest, StatementTimeoutFromPgoptionsEndsTheQuery) {
+  const ScopedEnv options("PGOPTIONS", "-c statement_timeout=200");
   ConnectToVtsystem();
   std::vector<std::string> items;
-  ASSERT_EQ(FetchAll("SELECT pg_backend_pid()", &items), kNoFurtherRow);
-  const std::string pid = items.at(0);
-
-  // Far more rows than the socket buffers hold, so most are still to come.
-  constexpr int kRows = 1000000;
-  int item_count = 0;
-  ASSERT_EQ(session_->OpenQuery("SELECT g FROM generate_series(1, " + std::to_string(kRows) + ") g",
-                                &item_count),
-            0);
-  RowSlots slots;
-  ASSERT_EQ(session_->FetchRow(slots), 0);
-  EXPECT_EQ(AdminQuery("SELECT pg_terminate_backend(" + pid + ")"), "t");
-  int fetched = 1;
-  int status = 0;
-  while ((status = session_->FetchRow(slots)) == 0) {
-    ++fetched;
-    ASSERT_EQ(slots.Slot(0), std::to_string(fetched));
-  }
-  EXPECT_LT(status, 0);
-  EXPECT_LT(fetched, kRows);
-  EXPECT_NE(session_->CloseQuery(), 0);
+  EXPECT_EQ(FetchAll("SELECT art_no FROM article, pg_sleep(10)", &items), kInvalidSqlStatement);
+  EXPECT_EQ(session_->LastError().sqlstate, "57014") << session_->LastError().message;
 }
 
 }  // namespace

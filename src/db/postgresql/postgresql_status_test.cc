@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "db/postgresql/postgresql_connect.h"
 #include "kelvador/status.h"
 
 namespace kelvador::db {
@@ -50,6 +51,17 @@ TEST(SqlStateInMessage, IgnoresColonsThatAreNoCode) {
   EXPECT_EQ(SqlStateInMessage("failed: FATAL:  28P01: password"), "28P01");
   EXPECT_EQ(SqlStateInMessage("ERROR:  syntax error at or near \"x\""), "");
   EXPECT_EQ(SqlStateInMessage("x:  ABCDE"), "");
+}
+
+TEST(ConnectTimeoutSeconds, ReadsTheOptionAsLibpqDoes) {
+  const struct {
+    const char* value;
+    int want;
+  } cases[] = {
+      {"", 60}, {"10", 10}, {" 5 ", 5}, {"2", 2},   {"1", 2},
+      {"0", 0}, {"-4", 0},  {"x", -1},  {"3s", -1}, {"99999999999", -1},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ConnectTimeoutSeconds(c.value), c.want) << c.value;
 }
 
 }  // namespace

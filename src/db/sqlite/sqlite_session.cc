@@ -56,21 +56,27 @@ class SqliteSession final : public Session {
 
   int OpenQuery(const std::string& statement, int* item_count) override {
     CloseQuery();
-    if (statement.size() >= static_cast<std::size_t>(INT_MAX)) return kInvalidSqlStatement;
+    if (statement.size() >= static_cast<std::size_t>(INT_MAX)) {
+      return Fail(kInvalidSqlStatement, "", 0, "the statement is too long");
+    }
     sqlite3_stmt* prepared = nullptr;
     const char* tail = nullptr;
     const char* end = statement.data() + statement.size();
     const int result = sqlite3_prepare_v2(db_.get(), statement.data(),
                                           static_cast<int>(statement.size()), &prepared, &tail);
     StatementHandle query(prepared);
-    if (result != SQLITE_OK) return SqliteStatus(db_.get());
+    if (result != SQLITE_OK) return FailWithDatabaseError();
     // Nothing is executed unless the text is exactly one statement that only
     // reads and returns rows; the read-only connection is a second guard.
-    if (query == nullptr || !OnlyOneStatement(db_.get(), tail, end)) return kNotAQuery;
-    if (!sqlite3_stmt_readonly(query.get())) return kNotAQuery;
+    if (query == nullptr || !OnlyOneStatement(db_.get(), tail, end) ||
+        !sqlite3_stmt_readonly(query.get())) {
+      return Fail(kNotAQuery, "", 0, "the statement is not exactly one query that only reads");
+    }
     const int count = sqlite3_column_count(query.get());
-    if (count == 0) return kNotAQuery;
-    if (count > kColumnCount) return kTooManyItems;
+    if (count == 0) return Fail(kNotAQuery, "", 0, "the statement returns no rows");
+    if (count > kColumnCount) {
+      return Fail(kTooManyItems, "", 0, "the select list has more than 30 items");
+    }
     query_ = std::move(query);
     item_count_ = count;
     end_status_ = 0;
@@ -79,39 +85,50 @@ class SqliteSession final : public Session {
   }
 
   int FetchRow(RowSlots& slots) override {
-    if (query_ == nullptr) return kInvalidCursor;
+    if (query_ == nullptr) return Fail(kInvalidCursor, "", 0, "no query is open");
     // After the last row or an error the query stays finished: stepping again
     // would silently start it over.
     if (end_status_ != 0) return end_status_;
     sqlite3_stmt* query = query_.get();
     const int result = sqlite3_step(query);
     if (result != SQLITE_ROW) {
-      end_status_ = result == SQLITE_DONE ? kNoFurtherRow : SqliteStatus(db_.get());
+      end_status_ = result == SQLITE_DONE ? kNoFurtherRow : FailWithDatabaseError();
       return end_status_;
+    }
+    // Every item is converted and measured before any slot is touched, so a
+    // row with an item over 100 bytes leaves the slots as they were.
+    const unsigned char* texts[kColumnCount];
+    int lengths[kColumnCount];
+    for (int item = 0; item < item_count_; ++item) {
+      // SQLite converts every value to text itself (numbers, blobs as bytes).
+      // A text stays where SQLite put it until the next step, whatever is
+      // asked of the other items.
+      texts[item] = sqlite3_column_text(query, item);
+      if (texts[item] == nullptr && sqlite3_errcode(db_.get()) == SQLITE_NOMEM) {
+        end_status_ = FailWithDatabaseError();
+        return end_status_;
+      }
+      lengths[item] = texts[item] != nullptr ? sqlite3_column_bytes(query, item) : 0;
+      if (lengths[item] > kSlotSize) {
+        return Fail(kItemTruncated, "", 0,
+                    "item " + std::to_string(item + 1) + " of the row is longer than 100 bytes");
+      }
     }
     int status = 0;
     for (int item = 0; item < item_count_; ++item) {
-      // SQLite converts every value to text itself (numbers, blobs as bytes).
-      const unsigned char* text = sqlite3_column_text(query, item);
-      if (text == nullptr) {
-        if (sqlite3_errcode(db_.get()) == SQLITE_NOMEM) {
-          end_status_ = kInvalidSqlStatement;
-          return end_status_;
-        }
+      if (texts[item] == nullptr) {
         slots.SetEmpty(item);
         status = kNullItem;
-        continue;
+      } else {
+        slots.View(item, reinterpret_cast<const char*>(texts[item]),
+                   static_cast<std::size_t>(lengths[item]), /*may_hold_zero=*/true);
       }
-      const int length = sqlite3_column_bytes(query, item);
-      if (length > kSlotSize) return kItemTruncated;  // the row is not delivered
-      // A text stays where SQLite put it until the next step.
-      slots.View(item, reinterpret_cast<const char*>(text), static_cast<std::size_t>(length),
-                 /*may_hold_zero=*/true);
     }
     return status;
   }
 
   int CloseQuery() override {
+    // Ending the statement reports nothing new: its errors came from the step.
     query_.reset();
     item_count_ = 0;
     end_status_ = 0;
@@ -123,6 +140,12 @@ class SqliteSession final : public Session {
   StatementHandle query_;
   int item_count_ = 0;
   int end_status_ = 0;  // 1403 or the error that ended the open query, else 0
+
+  // Records the connection's latest error and returns its status.
+  int FailWithDatabaseError() {
+    return Fail(SqliteStatus(db_.get()), "", sqlite3_extended_errcode(db_.get()),
+                sqlite3_errmsg(db_.get()));
+  }
 };
 
 // Reads the schema once, so that a file that is not a database (or cannot be
@@ -141,10 +164,13 @@ bool ReadsAsDatabase(sqlite3* db) {
 
 }  // namespace
 
-int ConnectSqlite(const std::string& path, std::unique_ptr<Session>* session) {
+int ConnectSqlite(const std::string& path, std::unique_ptr<Session>* session, SessionError* error) {
   // Only regular files (or links to them): a directory, a FIFO or a device is
   // no database, and reading a FIFO would block the run.
-  if (!IsRegularFile(path)) return kServiceNotResolved;
+  if (!IsRegularFile(path)) {
+    return ConnectFailure(kServiceNotResolved, error, "", 0,
+                          "\"" + path + "\" is no regular file that can be read");
+  }
   // SQLite reads names starting with "file:" as URIs and ":memory:" as an
   // in-memory database; "./" keeps a relative PATH a plain file name.
   const std::string file_name = path.front() == '/' ? path : "./" + path;
@@ -152,11 +178,18 @@ int ConnectSqlite(const std::string& path, std::unique_ptr<Session>* session) {
   const int result = sqlite3_open_v2(file_name.c_str(), &opened,
                                      SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
   ConnectionHandle db(opened);
-  if (result != SQLITE_OK) return kServiceNotResolved;
-  sqlite3_busy_timeout(db.get(), kBusyTimeoutMs);
-  if (!ReadsAsDatabase(db.get())) return kServiceNotResolved;
-  *session = std::make_unique<SqliteSession>(std::move(db));
-  return 0;
+  if (result == SQLITE_OK) {
+    sqlite3_busy_timeout(db.get(), kBusyTimeoutMs);
+    if (ReadsAsDatabase(db.get())) {
+      *session = std::make_unique<SqliteSession>(std::move(db));
+      return 0;
+    }
+  }
+  if (db == nullptr) {
+    return ConnectFailure(kServiceNotResolved, error, "", result, sqlite3_errstr(result));
+  }
+  return ConnectFailure(kServiceNotResolved, error, "", sqlite3_extended_errcode(db.get()),
+                        sqlite3_errmsg(db.get()));
 }
 
 }  // namespace kelvador::db

@@ -1,3 +1,6 @@
+// What only the SQLite backend does: opening files, SQLite's own conversions
+// to text and its reading of statement texts. The behaviour every session
+// shares is in db/session_contract_test.cc.
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 #include <stdlib.h>
@@ -55,7 +58,7 @@ class SqliteSessionTest : public ::testing::Test {
   // Connects to `database_`; fails the test if that does not work.
   std::unique_ptr<Session> Connect() {
     std::unique_ptr<Session> session;
-    EXPECT_EQ(ConnectSqlite(database_.string(), &session), 0);
+    EXPECT_EQ(ConnectSqlite(database_.string(), &session, nullptr), 0);
     return session;
   }
 
@@ -80,7 +83,7 @@ TEST_F(SqliteSessionTest, ConnectFailsForWhatIsNoDatabaseAndCreatesNothing) {
   };
   for (const auto& path : cases) {
     std::unique_ptr<Session> session;
-    EXPECT_EQ(ConnectSqlite(path, &session), kServiceNotResolved) << "'" << path << "'";
+    EXPECT_EQ(ConnectSqlite(path, &session, nullptr), kServiceNotResolved) << "'" << path << "'";
     EXPECT_EQ(session, nullptr) << "'" << path << "'";
   }
   EXPECT_FALSE(fs::exists(missing));
@@ -108,7 +111,7 @@ TEST_F(SqliteSessionTest, RelativePathsAreFileNamesInTheWorkingDirectory) {
   WorkingDirectory in_folder(folder_);
   for (const std::string path : {"sub/rel.db", "data.db", "file:uri.db", ":memory:"}) {
     std::unique_ptr<Session> session;
-    ASSERT_EQ(ConnectSqlite(path, &session), 0) << path;
+    ASSERT_EQ(ConnectSqlite(path, &session, nullptr), 0) << path;
     int open_status = 0;
     const FetchedRows fetched = Run(*session, "SELECT count(*) FROM t", &open_status);
     EXPECT_EQ(open_status, 0) << path;
@@ -140,30 +143,6 @@ TEST_F(SqliteSessionTest, DeliversItemsAsSqliteTextAndLeavesFurtherSlotsEmpty) {
   EXPECT_EQ(fetched.row_statuses, (std::vector<int>{0, kNullItem, 0}));
 }
 
-TEST_F(SqliteSessionTest, NullItemEmptiesItsSlotAndStillDeliversTheRow) {
-  auto session = Connect();
-  int item_count = 0;
-  ASSERT_EQ(session->OpenQuery("SELECT name, id FROM t WHERE id = 2", &item_count), 0);
-  RowSlots slots;
-  slots.Set(0, "stale", 5);
-  EXPECT_EQ(session->FetchRow(slots), kNullItem);
-  EXPECT_EQ(slots.Slot(0), "");
-  EXPECT_EQ(slots.Slot(1), "2");
-  EXPECT_EQ(session->FetchRow(slots), kNoFurtherRow);
-}
-
-TEST_F(SqliteSessionTest, QueryWithoutRowsEndsAtTheFirstFetchAndStaysEnded) {
-  auto session = Connect();
-  int item_count = 0;
-  ASSERT_EQ(session->OpenQuery("SELECT name FROM t WHERE id > 99", &item_count), 0);
-  RowSlots slots;
-  EXPECT_EQ(session->FetchRow(slots), kNoFurtherRow);
-  // Stepping a finished statement again would start it over.
-  ASSERT_EQ(session->OpenQuery("SELECT id FROM t", &item_count), 0);
-  EXPECT_EQ(FetchAll(*session, 1).rows.size(), 3u);
-  EXPECT_EQ(session->FetchRow(slots), kNoFurtherRow);
-}
-
 TEST_F(SqliteSessionTest, ItemsUpToOneHundredBytesFitAndLongerOnesFailTheRow) {
   struct LengthCase {
     std::string expression;
@@ -192,24 +171,6 @@ TEST_F(SqliteSessionTest, ItemsUpToOneHundredBytesFitAndLongerOnesFailTheRow) {
     }
     EXPECT_EQ(session->CloseQuery(), 0);
   }
-}
-
-TEST_F(SqliteSessionTest, ThirtyItemsAreTheLimit) {
-  auto select_list = [](int count) {
-    std::string list;
-    for (int i = 1; i <= count; ++i) list += (i > 1 ? ", " : "") + std::to_string(i);
-    return "SELECT " + list + " FROM t WHERE id = 1";
-  };
-  auto session = Connect();
-  int item_count = 0;
-  ASSERT_EQ(session->OpenQuery(select_list(30), &item_count), 0);
-  EXPECT_EQ(item_count, 30);
-  RowSlots slots;
-  ASSERT_EQ(session->FetchRow(slots), 0);
-  EXPECT_EQ(slots.Slot(0), "1");
-  EXPECT_EQ(slots.Slot(29), "30");
-  EXPECT_EQ(session->OpenQuery(select_list(31), &item_count), kTooManyItems);
-  EXPECT_EQ(session->FetchRow(slots), kInvalidCursor);
 }
 
 TEST_F(SqliteSessionTest, StatementsThatAreNoSingleQueryAreRefusedAndChangeNothing) {
@@ -269,14 +230,12 @@ TEST_F(SqliteSessionTest, StatementOfAnyLengthRunsWhole) {
   EXPECT_EQ(open_status, 0);
 }
 
-TEST_F(SqliteSessionTest, OpenErrorsMapToOracleStatuses) {
+TEST_F(SqliteSessionTest, OtherOpenErrorsAreInvalidStatements) {
   struct ErrorCase {
     std::string statement;
     int want;
   };
   const ErrorCase cases[] = {
-      {"SELECT * FROM missing_table", kTableNotFound},
-      {"SELECT no_such_column FROM t", kInvalidColumn},
       {"SELEC id FROM t", kInvalidSqlStatement},
       {"SELECT no_such_function(id) FROM t", kInvalidSqlStatement},
   };
@@ -285,21 +244,6 @@ TEST_F(SqliteSessionTest, OpenErrorsMapToOracleStatuses) {
     int item_count = 0;
     EXPECT_EQ(session->OpenQuery(c.statement, &item_count), c.want) << c.statement;
   }
-}
-
-TEST_F(SqliteSessionTest, RunTimeErrorAfterSomeRowsEndsTheQuery) {
-  MakeDatabase(database_,
-               "CREATE TABLE n(k INTEGER PRIMARY KEY, v INTEGER);"
-               "INSERT INTO n VALUES (1, -5), (2, 7), (3, -9223372036854775808), (4, 1);");
-  auto session = Connect();
-  int open_status = 0;
-  const FetchedRows fetched = Run(*session, "SELECT abs(v) FROM n ORDER BY k", &open_status);
-  ASSERT_EQ(open_status, 0);
-  EXPECT_EQ(fetched.rows, (Rows{{"5"}, {"7"}}));
-  EXPECT_EQ(fetched.end_status, kInvalidSqlStatement);
-  RowSlots slots;
-  EXPECT_EQ(session->FetchRow(slots), kInvalidSqlStatement);  // not started over
-  EXPECT_EQ(session->CloseQuery(), 0);
 }
 
 TEST_F(SqliteSessionTest, Utf8TextPassesByteForByte) {
@@ -311,17 +255,6 @@ TEST_F(SqliteSessionTest, Utf8TextPassesByteForByte) {
   int open_status = 0;
   EXPECT_EQ(Run(*session, "SELECT s, length(s) FROM u", &open_status).rows, (Rows{{text, "11"}}));
   EXPECT_EQ(open_status, 0);
-}
-
-TEST_F(SqliteSessionTest, FetchWithoutAnOpenQueryIsAnInvalidCursor) {
-  auto session = Connect();
-  RowSlots slots;
-  EXPECT_EQ(session->FetchRow(slots), kInvalidCursor);
-  int item_count = 0;
-  ASSERT_EQ(session->OpenQuery("SELECT id FROM t", &item_count), 0);
-  EXPECT_EQ(session->CloseQuery(), 0);
-  EXPECT_EQ(session->FetchRow(slots), kInvalidCursor);
-  EXPECT_EQ(session->CloseQuery(), 0);
 }
 
 }  // namespace

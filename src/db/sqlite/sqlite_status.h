@@ -7,9 +7,6 @@ struct sqlite3;
 
 namespace kelvador::db {
 
-// Fetch on a session without an open query (ORA-01001 invalid cursor).
-inline constexpr int kInvalidCursor = -1001;
-
 // Maps a failed SQLite result code (primary or extended) and its error message
 // to the Oracle-style status operators read:
 //   cannot open the file, or the file is not a database -> -12154

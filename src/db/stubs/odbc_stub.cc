@@ -5,8 +5,9 @@
 
 namespace kelvador::db {
 
-int ConnectOdbc(const ConnectRequest&, const std::string&, bool, std::unique_ptr<Session>*) {
-  return kServiceNotResolved;
+int ConnectOdbc(const ConnectRequest&, const std::string&, bool, std::unique_ptr<Session>*,
+                SessionError* error) {
+  return ConnectFailure(kServiceNotResolved, error, "", 0, "built without ODBC");
 }
 
 }  // namespace kelvador::db

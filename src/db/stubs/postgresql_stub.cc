@@ -5,8 +5,8 @@
 
 namespace kelvador::db {
 
-int ConnectPostgresql(const ConnectRequest&, std::unique_ptr<Session>*) {
-  return kServiceNotResolved;
+int ConnectPostgresql(const ConnectRequest&, std::unique_ptr<Session>*, SessionError* error) {
+  return ConnectFailure(kServiceNotResolved, error, "", 0, "built without PostgreSQL");
 }
 
 }  // namespace kelvador::db

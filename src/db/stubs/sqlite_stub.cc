@@ -5,6 +5,8 @@
 
 namespace kelvador::db {
 
-int ConnectSqlite(const std::string&, std::unique_ptr<Session>*) { return kServiceNotResolved; }
+int ConnectSqlite(const std::string&, std::unique_ptr<Session>*, SessionError* error) {
+  return ConnectFailure(kServiceNotResolved, error, "", 0, "built without SQLite");
+}
 
 }  // namespace kelvador::db

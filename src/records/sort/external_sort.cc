@@ -75,8 +75,20 @@ void ExternalSort::FixLength(std::size_t length) {
   reserve_ = 4 * chunk_records_ * length_ + SortIndexBytes(chunk_records_) + 2 * io_buffer_bytes_;
 }
 
+// A buffer for the next chunk; when the system has none, the sorted chunks are
+// spilled first (by the worker, which owns them while it runs) and their
+// buffers taken. When not even that gives one, the run cannot keep its records.
 bool ExternalSort::TakeFillingBuffer() {
   filling_.memory = pool_.Take();
+  if (!filling_.memory) {
+    if (worker_.running()) {
+      filling_.memory = handover_.SpillAndTakeBuffer();
+    } else {
+      SpillToMakeRoom();
+    }
+    if (!filling_.memory) filling_.memory = pool_.Take();
+  }
+  if (!filling_.memory) SetStatus(kRunFileNotWritten);
   return static_cast<bool>(filling_.memory);
 }
 
@@ -84,7 +96,8 @@ bool ExternalSort::TakeFillingBuffer() {
 // it while this one fills. Without a thread, chunks are sorted here.
 void ExternalSort::StartWorker() {
   worker_tried_ = true;
-  if (worker_.Start([this](Chunk chunk) { ProcessChunk(std::move(chunk)); })) {
+  if (worker_.Start([this](Chunk chunk) { ProcessChunk(std::move(chunk)); },
+                    [this] { SpillToMakeRoom(); })) {
     handover_.StartPreparing();
   }
 }
@@ -99,9 +112,13 @@ void ExternalSort::HandOverFilled() {
   }
 }
 
-void ExternalSort::Fail(int code) {
+void ExternalSort::SetStatus(int code) {
   int expected = 0;
   status_.compare_exchange_strong(expected, code);
+}
+
+void ExternalSort::Fail(int code) {
+  SetStatus(code);
   sorted_.clear();
   sorted_bytes_ = 0;
 }
@@ -128,18 +145,34 @@ void ExternalSort::KeepSorted(Chunk chunk) {
   if (sorted_bytes_ + reserve_ > budget_) SpillSorted();
 }
 
+// Called by the owner of the sorted chunks when the system refused memory:
+// spills them, so that their buffers come back to the pool, and lowers the
+// budget to a chunk below what was held, so that later spills come before the
+// limit is met again. Returns false when there was nothing to spill or the
+// spill failed.
+bool ExternalSort::SpillToMakeRoom() {
+  if (sorted_.empty() || status_.load() != 0) return false;
+  const std::size_t held = sorted_bytes_ + reserve_;
+  const std::size_t chunk = chunk_records_ * length_;
+  budget_ = std::min(budget_, held > chunk ? held - chunk : 0);
+  SpillSorted();
+  return status_.load() == 0;
+}
+
+// A filled chunk sorted into another buffer with the sort index; when the
+// system gives no memory for either, sorted where it is.
+Chunk ExternalSort::SortChunkOrInPlace(Chunk chunk) {
+  if (sort_keys_ || sort_keys_.Allocate(SortIndexBytes(chunk_records_))) {
+    Chunk result = SortChunk(chunk, reinterpret_cast<SortKey*>(sort_keys_.data()));
+    if (result.memory) return result;
+  }
+  SortRecordsInPlace(chunk.memory.data(), chunk.count, length_);
+  return chunk;
+}
+
 void ExternalSort::ProcessChunk(Chunk chunk) {
   if (status_.load() != 0) return;
-  if (!sort_keys_ && !sort_keys_.Allocate(SortIndexBytes(chunk_records_))) {
-    Fail(kRunFileNotWritten);
-    return;
-  }
-  Chunk result = SortChunk(chunk, reinterpret_cast<SortKey*>(sort_keys_.data()));
-  if (!result.memory) {
-    Fail(kRunFileNotWritten);
-    return;
-  }
-  KeepSorted(std::move(result));
+  KeepSorted(SortChunkOrInPlace(std::move(chunk)));
 }
 
 void ExternalSort::SpillSorted() {

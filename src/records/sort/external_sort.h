@@ -92,8 +92,11 @@ class ExternalSort {
   // loop's thread when there is none and after Finish.
   void ProcessChunk(Chunk chunk);
   Chunk SortChunk(Chunk& chunk, SortKey* index);
+  Chunk SortChunkOrInPlace(Chunk chunk);
   void KeepSorted(Chunk chunk);
+  bool SpillToMakeRoom();
   void SpillSorted();
+  void SetStatus(int code);
   void Fail(int code);
 
   SortOptions options_;

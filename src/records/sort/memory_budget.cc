@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "platform/system_memory.h"
+#include "platform/process_limits.h"
 
 namespace kelvador {
 namespace {
@@ -13,11 +13,14 @@ constexpr std::size_t kLargestBudgetMiB = std::size_t{1} << 30;  // 1 PiB
 
 }  // namespace
 
-std::size_t DefaultMemoryBudgetBytes() {
-  const std::uint64_t memory = UsableMemoryBytes();
-  if (memory == 0) return kDefaultBudget;
-  const std::uint64_t quarter = memory / 4;
+std::size_t MemoryBudgetWithin(std::uint64_t smallest_limit) {
+  if (smallest_limit == 0) return kDefaultBudget;
+  const std::uint64_t quarter = smallest_limit / 4;
   return quarter < kDefaultBudget ? static_cast<std::size_t>(quarter) : kDefaultBudget;
+}
+
+std::size_t DefaultMemoryBudgetBytes() {
+  return MemoryBudgetWithin(SmallestMemoryLimit(ReadMemoryLimits()));
 }
 
 std::size_t MemoryBudgetFromText(std::string_view text) {

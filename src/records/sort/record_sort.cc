@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 
 namespace kelvador {
 namespace {
@@ -111,6 +112,44 @@ void SortRecords(const std::uint8_t* data, std::size_t count, std::size_t length
   // Gathering writes the result front to back; only the reads jump.
   for (std::size_t i = 0; i < count; ++i) {
     std::memcpy(sorted + i * length, data + keys[i].index * length, length);
+  }
+}
+
+namespace {
+
+void SwapRecords(std::uint8_t* a, std::uint8_t* b, std::size_t length) {
+  std::uint8_t piece[256];
+  for (std::size_t at = 0; at < length; at += sizeof piece) {
+    const std::size_t size = std::min(sizeof piece, length - at);
+    std::memcpy(piece, a + at, size);
+    std::memcpy(a + at, b + at, size);
+    std::memcpy(b + at, piece, size);
+  }
+}
+
+// Moves record `root` down the heap of the first `count` records until both
+// of its children sort before it or it has none.
+void SiftDown(std::uint8_t* data, std::size_t root, std::size_t count, std::size_t length) {
+  for (;;) {
+    std::size_t largest = root;
+    for (std::size_t child = 2 * root + 1; child <= 2 * root + 2 && child < count; ++child) {
+      if (std::memcmp(data + largest * length, data + child * length, length) < 0) largest = child;
+    }
+    if (largest == root) return;
+    SwapRecords(data + root * length, data + largest * length, length);
+    root = largest;
+  }
+}
+
+}  // namespace
+
+// Heapsort: n log n comparisons in the worst case and nothing to allocate.
+void SortRecordsInPlace(std::uint8_t* data, std::size_t count, std::size_t length) {
+  if (count < 2 || length == 0) return;
+  for (std::size_t root = count / 2; root-- > 0;) SiftDown(data, root, count, length);
+  for (std::size_t end = count - 1; end > 0; --end) {
+    SwapRecords(data, data + end * length, length);
+    SiftDown(data, 0, end, length);
   }
 }
 

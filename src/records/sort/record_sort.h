@@ -46,6 +46,11 @@ inline std::size_t SortIndexBytes(std::size_t count) { return 2 * count * sizeof
 void SortRecords(const std::uint8_t* data, std::size_t count, std::size_t length, SortKey* index,
                  std::uint8_t* sorted);
 
+// Sorts the `count` records of `length` bytes at `data` where they are, in
+// ascending unsigned byte order, with no memory besides the stack. Slower
+// than SortRecords: for when the system gives no memory to sort beside them.
+void SortRecordsInPlace(std::uint8_t* data, std::size_t count, std::size_t length);
+
 }  // namespace kelvador
 
 #endif  // KELVADOR_RECORDS_RECORD_SORT_H_

@@ -20,7 +20,8 @@ MappedBuffer SortHandover::HandOver(Chunk full) {
 SortHandover::Work SortHandover::WaitForWork(Chunk* chunk) {
   std::unique_lock<std::mutex> lock(mutex_);
   changed_.wait(lock, [this] {
-    return has_pending_ || stopping_ || (prepare_ahead_ && free_buffers_.empty());
+    return has_pending_ || spill_requested_ || stopping_ ||
+           (prepare_ahead_ && free_buffers_.empty());
   });
   if (has_pending_) {
     *chunk = std::move(pending_);
@@ -30,6 +31,7 @@ SortHandover::Work SortHandover::WaitForWork(Chunk* chunk) {
     changed_.notify_all();
     return Work::kSort;
   }
+  if (spill_requested_) return Work::kSpill;
   return stopping_ ? Work::kStop : Work::kPrepare;
 }
 
@@ -78,6 +80,23 @@ void SortHandover::Stop() {
   {
     std::lock_guard<std::mutex> lock(mutex_);
     stopping_ = true;
+  }
+  changed_.notify_all();
+}
+
+MappedBuffer SortHandover::SpillAndTakeBuffer() {
+  std::unique_lock<std::mutex> lock(mutex_);
+  prepare_ahead_ = false;
+  spill_requested_ = true;
+  changed_.notify_all();
+  changed_.wait(lock, [this] { return !spill_requested_; });
+  return PopBuffer();
+}
+
+void SortHandover::SpillDone() {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    spill_requested_ = false;
   }
   changed_.notify_all();
 }

@@ -25,15 +25,16 @@ struct Chunk {
 class SortHandover {
  public:
   // What the worker is to do next.
-  enum class Work { kSort, kPrepare, kStop };
+  enum class Work { kSort, kSpill, kPrepare, kStop };
 
   // Fetch loop: waits until the worker has taken the chunk before, hands over
   // `full` and returns a touched buffer for the next chunk (empty when none).
   MappedBuffer HandOver(Chunk full);
 
   // Worker: waits for something to do. For kSort, *chunk is the chunk to sort;
-  // kPrepare asks for a fresh buffer (PutBuffer it, or StopPreparing); kStop
-  // comes only once no chunk is waiting.
+  // kSpill asks it to spill its sorted chunks (then SpillDone); kPrepare asks
+  // for a fresh buffer (PutBuffer it, or StopPreparing); kStop comes only once
+  // no chunk is waiting.
   Work WaitForWork(Chunk* chunk);
 
   // A touched buffer from the pool, or an empty one.
@@ -50,6 +51,13 @@ class SortHandover {
   // Asks the worker to end once the chunk it has is sorted.
   void Stop();
 
+  // Fetch loop, when the system gave no memory: stops the preparing, asks the
+  // worker to spill its sorted chunks (a chunk still waiting is sorted first)
+  // and waits for it; returns a buffer from the pool, empty when none.
+  MappedBuffer SpillAndTakeBuffer();
+  // Worker: the spill asked for is done.
+  void SpillDone();
+
  private:
   MappedBuffer PopBuffer() REQUIRES(mutex_);
 
@@ -61,6 +69,7 @@ class SortHandover {
   // True once the first chunk is half full, so that a small extract maps no
   // memory it will not use; false again once preparing failed.
   bool prepare_ahead_ GUARDED_BY(mutex_) = false;
+  bool spill_requested_ GUARDED_BY(mutex_) = false;
   bool stopping_ GUARDED_BY(mutex_) = false;
 };
 

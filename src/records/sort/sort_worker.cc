@@ -12,8 +12,9 @@ SortWorker::~SortWorker() {
   Join();
 }
 
-bool SortWorker::Start(std::function<void(Chunk)> sort) {
+bool SortWorker::Start(std::function<void(Chunk)> sort, std::function<void()> spill) {
   sort_ = std::move(sort);
+  spill_ = std::move(spill);
   try {
     thread_ = std::thread([this] { Run(); });
   } catch (const std::system_error&) {
@@ -32,6 +33,10 @@ void SortWorker::Run() {
     switch (handover_.WaitForWork(&chunk)) {
       case SortHandover::Work::kSort:
         sort_(std::move(chunk));
+        break;
+      case SortHandover::Work::kSpill:
+        spill_();
+        handover_.SpillDone();
         break;
       case SortHandover::Work::kPrepare:
         if (MappedBuffer empty = pool_.AllocateChunk(SIZE_MAX)) {

@@ -21,9 +21,10 @@ class SortWorker {
   SortWorker(const SortWorker&) = delete;
   SortWorker& operator=(const SortWorker&) = delete;
 
-  // Starts the thread, which calls `sort` with every chunk handed over.
-  // Returns false when no thread is had.
-  bool Start(std::function<void(Chunk)> sort);
+  // Starts the thread, which calls `sort` with every chunk handed over and
+  // `spill` when the fetch loop asks for room. Returns false when no thread is
+  // had.
+  bool Start(std::function<void(Chunk)> sort, std::function<void()> spill);
   bool running() const { return thread_.joinable(); }
 
   // Asks the thread to end once every chunk handed over is sorted.
@@ -37,6 +38,7 @@ class SortWorker {
   SortHandover& handover_;
   const ChunkPool& pool_;
   std::function<void(Chunk)> sort_;
+  std::function<void()> spill_;
   std::thread thread_;
 };
 

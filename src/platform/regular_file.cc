@@ -1,0 +1,34 @@
+#include "platform/regular_file.h"
+
+#include <cerrno>
+#include <cstring>
+
+#include "platform/secure_wipe.h"
+
+namespace kelvador {
+
+std::string ReadFailureReason(int error_number) {
+  switch (error_number) {
+    case EINVAL:
+      return "not a regular file";
+    case EFBIG:
+      return "larger than 64 MiB";
+    case 0:
+      return std::strerror(EIO);
+    default:
+      return std::strerror(error_number);
+  }
+}
+
+void AppendLeavingNoCopy(std::string* content, const char* data, std::size_t size) {
+  if (content->size() + size > content->capacity()) {
+    std::string larger;
+    larger.reserve(2 * (content->size() + size));
+    larger = *content;
+    SecureWipe(*content);
+    content->swap(larger);
+  }
+  content->append(data, size);
+}
+
+}  // namespace kelvador

@@ -1,0 +1,11 @@
+#include <windows.h>
+
+#include "platform/secure_wipe.h"
+
+namespace kelvador {
+
+void SecureWipe(void* data, std::size_t size) {
+  if (size != 0) SecureZeroMemory(data, size);
+}
+
+}  // namespace kelvador
