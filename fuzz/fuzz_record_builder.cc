@@ -44,8 +44,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     row.Set(column, line.data(), line.size());
   }
 
-  std::string record = "left over from the last row";
-  kelvador::BuildRecord(layout, row, &record);
+  // The shape is worked out as the run does it; a guard byte past the record
+  // must stay untouched.
+  const kelvador::RecordShape shape(layout);
+  constexpr char kGuard = '\x7f';
+  std::string record(shape.length() + 1, kGuard);
+  kelvador::BuildRecord(shape, row, record.data());
+  if (record.back() != kGuard) std::abort();
+  record.pop_back();
 
   long long expected = 0;
   for (const kelvador::ColumnSpec& spec : layout) {

@@ -6,6 +6,8 @@
    include/kelvador (the shared types) may be used by all and includes only
    itself. A database backend (src/db/NAME/) includes src/db/ and its own
    folder, never another backend; src/db/ itself includes no backend.
+   src/records/sort/ (the external sort under the record list) includes
+   only its own folder and records/buffered_writer.h of src/records/.
    Unit tests beside the code keep the same direction.
 2. Operating-system headers and platform macros appear only in src/platform/.
    Product code elsewhere calls the platform's services. The one file that
@@ -49,6 +51,9 @@ PLATFORM_MACROS = re.compile(
 # The file that includes the ODBC headers, and what it may use to do so.
 ODBC_HEADERS_FILE = "src/db/odbc/odbc_api.h"
 ODBC_HEADERS_ALLOWED = {"windows.h", "_WIN32"}
+
+# What records/sort/ may include of src/records/ besides its own folder.
+SORT_MAY_INCLUDE = {"records/buffered_writer.h"}
 
 INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]', re.M)
 
@@ -113,6 +118,10 @@ def check_file(root, path, problems):
             continue
         if target_folder not in ("kelvador", folder) and target_folder not in ALLOWED[folder]:
             problems.append(f'{where}: {folder}/ includes "{name}" (the wrong way)')
+            continue
+        if folder == "records" and sub == "sort" and target_folder == "records":
+            if name not in SORT_MAY_INCLUDE and (len(target) < 3 or target[1] != "sort"):
+                problems.append(f'{where}: records/sort/ includes "{name}" of the record list')
             continue
         if target_folder == "db" and folder == "db":
             target_sub = target[1] if len(target) > 2 else None

@@ -35,7 +35,7 @@ struct SystemSettings {
 // the driver and handed to the stages.
 struct RunOptions {
   // Bytes the records may hold before sorted runs go to temporary files; 0
-  // takes DefaultMemoryBudgetBytes() (records/memory_budget.h).
+  // takes DefaultMemoryBudgetBytes() (records/sort/memory_budget.h).
   std::size_t memory_budget = 0;
   // Where run files go when the download file's folder takes none (a device,
   // a FIFO, a folder this user cannot write); empty: none are made there.

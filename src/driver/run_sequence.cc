@@ -21,7 +21,7 @@
 #include "platform/secure_wipe.h"
 #include "platform/temp_files.h"
 #include "records/download_writer.h"
-#include "records/memory_budget.h"
+#include "records/sort/memory_budget.h"
 #include "records/record_builder.h"
 #include "records/record_list.h"
 #include "settings/service_mask.h"
@@ -111,7 +111,7 @@ int FetchAllRows(RunState& run, db::Session& session, ProgressLine* progress_lin
       Print(progress_line, "Fehler Lesen in Leseschleife " + std::to_string(run.last_status));
       return run.last_status;
     }
-    shape.Build(run.row_slots, run.record_buffer.data());
+    BuildRecord(shape, run.row_slots, run.record_buffer.data());
     AddRecord(run, run.record_buffer);
     ++run.record_count;
     if (run.progress) run.progress->RowFetched(run.record_count);

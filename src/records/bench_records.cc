@@ -1,5 +1,5 @@
 #include <fcntl.h>
-// Figures of the record production: the per-row cost of RecordShape::Build and
+// Figures of the record production: the per-row cost of BuildRecord and
 // AddRecord as the fetch loop pays it, and the sort and merge throughput of the
 // record list in memory and with run files. Prints figures; checks nothing.
 
@@ -69,7 +69,7 @@ void BM_BuildRecord(benchmark::State& state) {
   std::string record(shape.length(), ' ');
   std::size_t i = 0;
   for (auto _ : state) {
-    shape.Build(rows[i++ & (rows.size() - 1)], record.data());
+    BuildRecord(shape, rows[i++ & (rows.size() - 1)], record.data());
     benchmark::DoNotOptimize(record.data());
   }
   state.SetItemsProcessed(state.iterations());
@@ -86,7 +86,7 @@ void BM_BuildAndAdd(benchmark::State& state) {
   for (auto _ : state) {
     RecordList list(RecordListOptions{std::size_t{1} << 30, 0, "/tmp", "bench", ""});
     for (std::size_t i = 0; i < count; ++i) {
-      shape.Build(rows[i & (rows.size() - 1)], record.data());
+      BuildRecord(shape, rows[i & (rows.size() - 1)], record.data());
       list.Add(record);
     }
     list.Finish();
@@ -101,10 +101,11 @@ void BM_SortAndMerge(benchmark::State& state) {
   const std::vector<RowSlots>& rows = Rows();
   const std::size_t count = static_cast<std::size_t>(state.range(0));
   const std::size_t budget = static_cast<std::size_t>(state.range(1)) << 20;
+  const RecordShape shape(layout);
   std::vector<std::string> records;
-  std::string record;
+  std::string record(shape.length(), ' ');
   for (std::size_t i = 0; i < rows.size(); ++i) {
-    BuildRecord(layout, rows[i], &record);
+    BuildRecord(shape, rows[i], record.data());
     // Vary the key so the records are not 65536 repeated ones.
     records.push_back(record);
   }

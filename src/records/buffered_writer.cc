@@ -27,7 +27,15 @@ BufferedWriter::BufferedWriter(int fd, std::size_t capacity, bool in_background)
   if (in_background_ && !spare_.Allocate(capacity_)) in_background_ = false;
 }
 
-BufferedWriter::~BufferedWriter() { WaitForBackgroundWrite(); }
+BufferedWriter::~BufferedWriter() {
+  if (!background_.joinable()) return;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    stopping_ = true;
+  }
+  changed_.notify_all();
+  background_.join();
+}
 
 void BufferedWriter::BypassFileCache() { bypass_cache_ = kelvador::BypassFileCache(fd_, true); }
 
@@ -38,7 +46,35 @@ void BufferedWriter::StopBypassingFileCache() {
 }
 
 void BufferedWriter::WaitForBackgroundWrite() {
-  if (background_.joinable()) background_.join();
+  if (!background_.joinable()) return;
+  std::unique_lock<std::mutex> lock(mutex_);
+  changed_.wait(lock, [this] { return !has_write_; });
+}
+
+bool BufferedWriter::StartWriterThread() {
+  if (!thread_tried_) {
+    thread_tried_ = true;
+    try {
+      background_ = std::thread([this] { RunWriterThread(); });
+    } catch (const std::system_error&) {  // no thread to be had: buffers are written here
+    }
+  }
+  return background_.joinable();
+}
+
+// Writes each buffer handed over, one at a time and in order, until stopped.
+void BufferedWriter::RunWriterThread() {
+  std::unique_lock<std::mutex> lock(mutex_);
+  for (;;) {
+    changed_.wait(lock, [this] { return has_write_ || stopping_; });
+    if (!has_write_) return;
+    const std::size_t size = in_flight_;
+    lock.unlock();
+    WriteAll(spare_.data(), size);
+    lock.lock();
+    has_write_ = false;
+    changed_.notify_all();
+  }
 }
 
 void BufferedWriter::WriteAll(const std::uint8_t* data, std::size_t size) {
@@ -79,11 +115,16 @@ void BufferedWriter::WriteBuffer() {
     return;
   }
   std::swap(buffer_, spare_);
-  try {
-    background_ = std::thread([this, full] { WriteAll(spare_.data(), full); });
-  } catch (const std::system_error&) {  // no thread to be had: write it here
+  if (!StartWriterThread()) {
     WriteAll(spare_.data(), full);
+    return;
   }
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    in_flight_ = full;
+    has_write_ = true;
+  }
+  changed_.notify_all();
 }
 
 void BufferedWriter::AppendSlow(const std::uint8_t* data, std::size_t size) {

@@ -2,20 +2,24 @@
 #define KELVADOR_RECORDS_BUFFERED_WRITER_H_
 
 #include <atomic>
+#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <mutex>
 #include <thread>
 
 #include "platform/mapped_buffer.h"
+#include "records/sort/thread_annotations.h"
 
 namespace kelvador {
 
 // Collects bytes in a large buffer and writes them to a file descriptor it does
 // not own. The first failing write is remembered; later appends do nothing and
-// Flush reports it. A writer made `in_background` hands each full buffer to a
-// second thread and goes on filling a second buffer, so producing the bytes
-// and copying them into the file overlap on two cores.
+// Flush reports it. A writer made `in_background` hands each full buffer to its
+// writer thread (started with the first full buffer, kept for the writer's
+// life) and goes on filling a second buffer, so producing the bytes and
+// copying them into the file overlap on two cores.
 class BufferedWriter {
  public:
   // A writer with buffers of `capacity` bytes (at least 1). Where the system
@@ -23,7 +27,7 @@ class BufferedWriter {
   // `in_background` without a second buffer writes in the calling thread, and
   // one without any buffer writes every piece straight to the file.
   BufferedWriter(int fd, std::size_t capacity, bool in_background = false);
-  // Waits for a write still in flight; does not flush.
+  // Waits for a write still in flight and ends the writer thread; does not flush.
   ~BufferedWriter();
   BufferedWriter(const BufferedWriter&) = delete;
   BufferedWriter& operator=(const BufferedWriter&) = delete;
@@ -71,6 +75,8 @@ class BufferedWriter {
   // Writes the full buffer, in the background when asked for; empties it.
   void WriteBuffer();
   void WaitForBackgroundWrite();
+  bool StartWriterThread();
+  void RunWriterThread();
   void WriteAll(const std::uint8_t* data, std::size_t size);
   void StopBypassingFileCache();
 
@@ -84,6 +90,15 @@ class BufferedWriter {
   std::size_t capacity_;
   std::size_t used_ = 0;
   std::atomic<bool> failed_{false};
+
+  // The hand-over to the writer thread: the size of spare_'s bytes to write
+  // while one is in flight, and the end of the thread's work.
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::size_t in_flight_ GUARDED_BY(mutex_) = 0;
+  bool has_write_ GUARDED_BY(mutex_) = false;
+  bool stopping_ GUARDED_BY(mutex_) = false;
+  bool thread_tried_ = false;  // a thread is asked for once
   std::atomic<int> error_number_{0};
   std::thread background_;
 };

@@ -16,8 +16,9 @@ std::string RecordWithField(std::string_view value, std::int32_t width, std::str
   RowSlots row;
   row.Set(0, "pre", 3);
   row.Set(1, value.data(), value.size());
-  std::string record;
-  BuildRecord(layout, row, &record);
+  const RecordShape shape(layout);
+  std::string record(shape.length(), '\0');
+  BuildRecord(shape, row, record.data());
   return record;
 }
 

@@ -16,17 +16,11 @@ RecordShape::RecordShape(const ColumnLayout& layout) {
   }
 }
 
-void RecordShape::Build(const RowSlots& row, char* out) const {
-  for (const Field& field : fields_) {
+void BuildRecord(const RecordShape& shape, const RowSlots& row, char* out) {
+  for (const RecordShape::Field& field : shape.fields_) {
     WriteField(row.Slot(field.slot), field.width, field.format, out);
     out += field.width;
   }
-}
-
-void BuildRecord(const ColumnLayout& layout, const RowSlots& row, std::string* record) {
-  const RecordShape shape(layout);
-  record->resize(shape.length());  // keeps the capacity
-  shape.Build(row, record->data());
 }
 
 }  // namespace kelvador

@@ -3,7 +3,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <string>
 #include <vector>
 
 #include "kelvador/run_state.h"
@@ -20,12 +19,9 @@ class RecordShape {
   // Bytes of every record: the widths of the contributing columns added up.
   std::size_t length() const { return length_; }
 
-  // Writes the record of `row` into out[0, length()): every column with a
-  // name, a known format and a width above 0, in order 1 to 30, its slot's
-  // text cut or padded to the width by the format.
-  void Build(const RowSlots& row, char* out) const;
-
  private:
+  friend void BuildRecord(const RecordShape& shape, const RowSlots& row, char* out);
+
   struct Field {
     int slot;
     FieldFormat format;
@@ -35,10 +31,10 @@ class RecordShape {
   std::size_t length_ = 0;
 };
 
-// Replaces *record with the fixed-width record of `row`: every enabled column
-// of `layout`, in order 1 to 30, appends its slot's text cut or padded to the
-// column's width by its format.
-void BuildRecord(const ColumnLayout& layout, const RowSlots& row, std::string* record);
+// Writes the fixed-width record of `row` into out[0, shape.length()): every
+// column of the shape (a name, a known format and a width above 0), in order
+// 1 to 30, its slot's text cut or padded to the column's width by its format.
+void BuildRecord(const RecordShape& shape, const RowSlots& row, char* out);
 
 }  // namespace kelvador
 

@@ -13,6 +13,17 @@ void Slot(RowSlots& row, int number, std::string_view text) {
   row.Set(number - 1, text.data(), text.size());
 }
 
+// The record BuildRecord writes for `row`, into a buffer with a guard byte
+// past the shape's length that must stay untouched.
+std::string RecordOf(const ColumnLayout& layout, const RowSlots& row) {
+  const RecordShape shape(layout);
+  std::string buffer(shape.length() + 1, '\x7f');
+  BuildRecord(shape, row, buffer.data());
+  EXPECT_EQ(buffer.back(), '\x7f') << "written past the record's length";
+  buffer.pop_back();
+  return buffer;
+}
+
 TEST(BuildRecord, JoinsEnabledColumnsInOrderWithoutSeparators) {
   ColumnLayout layout;
   Column(layout, 1, "CHAR", 4);
@@ -22,8 +33,7 @@ TEST(BuildRecord, JoinsEnabledColumnsInOrderWithoutSeparators) {
   Slot(row, 1, " ab ");
   Slot(row, 2, "42");
   Slot(row, 3, "  x  ");
-  std::string record;
-  BuildRecord(layout, row, &record);
+  const std::string record = RecordOf(layout, row);
   EXPECT_EQ(record, "ab  00042  x");
 }
 
@@ -38,8 +48,7 @@ TEST(BuildRecord, SkipsColumnsWithoutNameOrKnownFormat) {
   Slot(row, 1, "AAAAA");
   Slot(row, 2, "BBB");
   Slot(row, 30, "Z");
-  std::string record = "left over from the last row";
-  BuildRecord(layout, row, &record);
+  const std::string record = RecordOf(layout, row);
   EXPECT_EQ(record, "Z ");
 }
 
@@ -49,8 +58,7 @@ TEST(BuildRecord, EmptySlotsAreBlankOrZero) {
   Column(layout, 3, "DEC", 3);
   RowSlots row;
   Slot(row, 1, "x");
-  std::string record;
-  BuildRecord(layout, row, &record);
+  const std::string record = RecordOf(layout, row);
   EXPECT_EQ(record, "x 000");
 }
 
@@ -60,8 +68,7 @@ TEST(BuildRecord, WidthsMayAddUpToMoreThanAnOldRecordBuffer) {
   RowSlots row;
   const std::string full(kSlotSize, 'q');
   Slot(row, 30, full);
-  std::string record;
-  BuildRecord(layout, row, &record);
+  const std::string record = RecordOf(layout, row);
   ASSERT_EQ(record.size(), 30u * 999u);
   EXPECT_EQ(record.substr(29 * 999, 101), full + " ");
 }

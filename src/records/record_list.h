@@ -4,27 +4,17 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
-#include <string>
 #include <string_view>
 
 #include "kelvador/run_state.h"
-#include "records/record_merge.h"
+#include "records/buffered_writer.h"
+#include "records/sort/external_sort.h"
+#include "records/sort/record_merge.h"
 
 namespace kelvador {
 
-// How a record list is sized and where it spills. Zero sizes take defaults.
-struct RecordListOptions {
-  // Bytes the records, the sorting index and the buffers may hold together;
-  // 0 takes DefaultMemoryBudgetBytes() (records/memory_budget.h).
-  std::size_t memory_budget = 0;
-  // Bytes of one chunk of records; 0 derives it from the budget (1/16, from
-  // 64 KiB to 16 MiB).
-  std::size_t chunk_bytes = 0;
-  std::string spill_folder = ".";  // where sorted runs go past the budget
-  std::string spill_name;          // names the run files (the target's last component)
-  // Where run files go when none can be made in spill_folder; empty: nowhere else.
-  std::string fallback_spill_folder;
-};
+// How a record list is sized and where it spills (records/sort/external_sort.h).
+using RecordListOptions = SortOptions;
 
 // The records of one run. All records of a run have the first record's
 // length, so they are stored flat in large chunks without an allocation per
@@ -35,8 +25,8 @@ struct RecordListOptions {
 class RecordList {
  public:
   // Results of Finish besides 0.
-  static constexpr int kRunFileNotCreated = -1;  // no run file could be created
-  static constexpr int kRunFileNotWritten = -2;  // a run file could not be written or memory ran out
+  static constexpr int kRunFileNotCreated = kelvador::kRunFileNotCreated;
+  static constexpr int kRunFileNotWritten = kelvador::kRunFileNotWritten;
 
   explicit RecordList(RecordListOptions options);
   // Stops the background thread; releases the records and the run files.
@@ -49,9 +39,9 @@ class RecordList {
   // failed (Finish then says which).
   int Add(std::string_view record);
 
-  std::int64_t count() const;        // records stored
+  std::int64_t count() const;         // records stored
   std::size_t record_length() const;  // the first record's length, 0 before it
-  bool spilled() const;              // true once records went to a run file (after Finish)
+  bool spilled() const;               // true once records went to a run file (after Finish)
 
   // Sorts what is left and waits for the background thread; afterwards Add
   // must not be called. Returns 0, kRunFileNotCreated or kRunFileNotWritten.
@@ -63,10 +53,8 @@ class RecordList {
   // memory is given back as they are written: call it once.
   int WriteSorted(BufferedWriter& out, const MergeProgress& progress);
 
-  struct State;  // defined in record_list.cc
-
  private:
-  std::unique_ptr<State> state_;
+  std::unique_ptr<ExternalSort> sort_;  // null when it could not be allocated
 };
 
 // Stores a copy of `record` in the run's record list, creating the list on

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "records/record_sort.h"
+#include "records/sort/record_sort.h"
 #include "support/test_folder.h"
 
 namespace kelvador {

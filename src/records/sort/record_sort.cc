@@ -1,4 +1,4 @@
-#include "records/record_sort.h"
+#include "records/sort/record_sort.h"
 
 #include <algorithm>
 #include <array>
@@ -44,23 +44,27 @@ void RadixSortByPrefix(SortKey* keys, SortKey* scratch, std::size_t count) {
   if (from != keys) std::copy(from, from + count, keys);
 }
 
+// Sorts keys by prefix: by radix when there are many, by comparison otherwise.
+// Groups of identical records are common in extracts; they pass each level
+// with one look instead of a sort.
+void SortByPrefix(SortKey* keys, SortKey* scratch, std::size_t count) {
+  bool all_equal = true;
+  for (std::size_t i = 1; i < count && all_equal; ++i) all_equal = keys[i].prefix == keys[0].prefix;
+  if (all_equal) return;
+  if (count >= kRadixSortFrom) {
+    RadixSortByPrefix(keys, scratch, count);
+  } else {
+    std::sort(keys, keys + count, [](const SortKey& a, const SortKey& b) { return a.prefix < b.prefix; });
+  }
+}
+
 // Sorts keys by their prefixes, taken at `offset`; runs of equal prefixes are
 // then sorted by the next 8 bytes, and so on, so that a long common start of
 // the records costs one pass per 8 bytes instead of a full compare per step.
 void SortKeysFrom(const std::uint8_t* data, std::size_t length, SortKey* keys, SortKey* scratch,
                   std::size_t count, std::size_t offset) {
   for (;;) {
-    // Groups of identical records are common in extracts; they pass each level
-    // with one look instead of a sort.
-    bool all_equal = true;
-    for (std::size_t i = 1; i < count && all_equal; ++i) all_equal = keys[i].prefix == keys[0].prefix;
-    if (all_equal) {
-    } else if (count >= kRadixSortFrom) {
-      RadixSortByPrefix(keys, scratch, count);
-    } else {
-      std::sort(keys, keys + count,
-                [](const SortKey& a, const SortKey& b) { return a.prefix < b.prefix; });
-    }
+    SortByPrefix(keys, scratch, count);
     const std::size_t next = offset + 8;
     if (next >= length) return;
     std::size_t group_start = 0;

@@ -1,11 +1,11 @@
-#include "records/record_merge.h"
+#include "records/sort/record_merge.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <new>
 
 #include "platform/read_at.h"
-#include "records/record_sort.h"
+#include "records/sort/record_sort.h"
 
 namespace kelvador {
 

@@ -1,4 +1,4 @@
-#include "records/memory_budget.h"
+#include "records/sort/memory_budget.h"
 
 #include <cstdint>
 
