@@ -19,8 +19,9 @@ void Check(bool condition) {
   if (!condition) std::abort();
 }
 
-// Line A of a pair as the reader sees it: up to 198 characters or its line
-// feed, a carriage return before the line feed dropped.
+// Line A of a pair as the reader sees it: one read of at most 199 characters,
+// its line feed included when it fits, a carriage return before the line feed
+// dropped.
 std::string LineAOf(std::string_view text, const kelvador::SettingPair& pair) {
   std::string line;
   for (std::size_t at = pair.begin; at < pair.line_b; ++at) {
@@ -47,13 +48,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Check(pair.record.value.find('\n') == std::string::npos);
 
     const std::string line_a = LineAOf(text, pair);
-    Check(line_a.size() <= 198);
+    Check(line_a.size() <= 199);
     const int first = kelvador::FindNthChar(line_a, ';', 1);
     const int second = kelvador::FindNthChar(line_a, ';', 2);
     Check(pair.record.section == kelvador::CopySubstring(line_a, first + 1, second - first - 1));
 
     // A key that is not empty is the text between the first two ';' of line
-    // B (an empty one gives the rest of the line, as it always did).
+    // B (an empty one gives the rest of the line).
     const std::string_view line_b = text.substr(pair.line_b, pair.end - pair.line_b);
     const int key_start = kelvador::FindNthChar(line_b, ';', 1);
     const int key_end = kelvador::FindNthChar(line_b, ';', 2);
