@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "definition/profile_text.h"
 #include "platform/file_lookup.h"
 #include "platform/regular_file.h"
 #include "platform/whole_file.h"
@@ -15,12 +16,6 @@ constexpr std::size_t kWholeValue = 1 << 20;  // reads a value without cutting i
 constexpr std::size_t kLongestStatementLine = 199;
 constexpr std::size_t kLongestWidthText = 3;
 constexpr int kLastStatementLine = 999;
-
-std::string_view Trim(std::string_view text) {
-  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
-  while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
-  return text;
-}
 
 bool EqualIgnoringCase(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
@@ -75,20 +70,7 @@ std::string WidthProblem(std::string_view width) {
 }  // namespace
 
 std::vector<std::string> ListSections(std::string_view text) {
-  if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
-  std::vector<std::string> sections;
-  while (!text.empty()) {
-    const std::size_t end = text.find('\n');
-    std::string_view line = text.substr(0, end);
-    text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
-    if (line.ends_with('\r')) line.remove_suffix(1);
-    line = Trim(line);
-    if (line.empty() || line.front() != '[') continue;
-    const std::size_t close = line.rfind(']');
-    if (close == std::string_view::npos) continue;
-    sections.emplace_back(Trim(line.substr(1, close - 1)));
-  }
-  return sections;
+  return ProfileText(text).section_names();
 }
 
 Findings ExplainMissingStatement(const std::string& path, std::string_view section) {

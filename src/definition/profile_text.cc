@@ -58,6 +58,7 @@ ProfileText::ProfileText(std::string_view text) {
     if (line.front() == '[') {
       const std::size_t close = line.rfind(']');
       if (close != std::string_view::npos) {
+        section_names_.emplace_back(Trim(line.substr(1, close - 1)));
         auto [section, inserted] = sections_.try_emplace(FoldName(line.substr(1, close - 1)));
         current = inserted ? &section->second : nullptr;
         continue;

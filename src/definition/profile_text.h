@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <vector>
 
 #include "definition/profile_source.h"
 
@@ -34,11 +35,16 @@ class ProfileText : public ProfileSource {
   std::string GetString(std::string_view section, std::string_view key,
                         std::size_t size) const override;
 
+  // Every section header's name as written, trimmed, in file order (repeated
+  // ones too), for telling an operator what the file holds.
+  const std::vector<std::string>& section_names() const { return section_names_; }
+
  private:
   // Key name folded to lower case -> value as trimmed (still quoted).
   using Keys = std::unordered_map<std::string, std::string>;
   // Section name folded to lower case -> its keys.
   std::unordered_map<std::string, Keys> sections_;
+  std::vector<std::string> section_names_;
 };
 
 }  // namespace kelvador
