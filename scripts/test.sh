@@ -11,9 +11,18 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(nproc)
 
+# Each stage's heading, and the time the stage before it took.
+stage_started=$SECONDS
+stage() {  # heading
+  echo "   (took $((SECONDS - stage_started)) s)"
+  stage_started=$SECONDS
+  echo "== $1"
+}
+
+echo "== the Debian packages the build and the tests need"
 scripts/install-deps.sh test
 
-echo "== include check"
+stage "include check"
 python3 scripts/check-includes.py
 
 # The database servers the tests talk to, stopped again however the run ends.
@@ -27,15 +36,16 @@ run_preset() {  # preset
   ctest --preset "$1" -j"$jobs"
 }
 
-echo "== tests"
+stage "tests"
 run_preset default
-echo "== tests under AddressSanitizer and UndefinedBehaviorSanitizer"
+stage "tests under AddressSanitizer and UndefinedBehaviorSanitizer"
 run_preset sanitize
-echo "== tests under ThreadSanitizer"
+stage "tests under ThreadSanitizer"
 run_preset tsan
-echo "== fuzzing every input reader, ${KELVADOR_FUZZ_SECONDS:-30} s each"
+stage "fuzzing every input reader, ${KELVADOR_FUZZ_SECONDS:-30} s each"
 scripts/fuzz.sh "${KELVADOR_FUZZ_SECONDS:-30}"
-echo "== the Windows build: unit tests under Wine, then the builds compared"
+stage "the Windows build: unit tests under Wine, then the builds compared"
 scripts/wine-tests.sh
-echo "== the Debian package"
+stage "the Debian package"
 scripts/package-test.sh  # the Debian package: built from a copy, checked, installed, run, removed
+echo "   (took $((SECONDS - stage_started)) s; the whole run $SECONDS s)"
