@@ -41,8 +41,10 @@ function(kelvador_add_test name)
   if(CMAKE_CROSSCOMPILING)
     add_test(NAME ${name} COMMAND ${name})
   else()
+    # Each case carries its program's name as label, so that a preset can
+    # choose programs (the ThreadSanitizer run takes those with threads).
     gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
-      PROPERTIES ENVIRONMENT "KELVADOR_BIN_DIR=${CMAKE_BINARY_DIR}/bin")
+      PROPERTIES ENVIRONMENT "KELVADOR_BIN_DIR=${CMAKE_BINARY_DIR}/bin" LABELS ${name})
   endif()
 endfunction()
 

@@ -30,13 +30,12 @@ cmake --build "$build" -j"$(nproc)" --target "${targets[@]}"
 export ASAN_OPTIONS=detect_leaks=1:halt_on_error=1:abort_on_error=0:print_stacktrace=1:symbolize=1
 export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
 
-failed=()
-summary=()
-for target in "${targets[@]}"; do
-  name=${target#fuzz_}
-  corpus=$build/corpus/$name
-  findings=$build/findings/$name
-  log=$build/findings/$name.log
+# Runs one target; its summary line goes to build-fuzz/findings/<name>.summary
+# and its status is that of the target (0: no finding).
+fuzz_one() {  # target
+  local target=$1 name=${1#fuzz_}
+  local corpus=$build/corpus/$name findings=$build/findings/$name
+  local log=$build/findings/$name.log bound status=0 wall cpu done_runs
   mkdir -p "$corpus" "$findings"
   if [[ $target == fuzz_settings || $runs == -1 ]]; then
     bound=(-max_total_time="$seconds")
@@ -45,7 +44,6 @@ for target in "${targets[@]}"; do
     bound=(-runs="$runs")
     echo "== $target for $runs executions"
   fi
-  status=0
   # The first folder collects new inputs; the committed seeds are only read.
   # Wall and CPU seconds go to $log.time (the CPU time tells the cost on a busy machine).
   /usr/bin/time -o "$log.time" -f '%e %U' \
@@ -56,11 +54,31 @@ for target in "${targets[@]}"; do
   done_runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -1)
   if ((status != 0)) || grep -qE 'ERROR: (AddressSanitizer|LeakSanitizer|libFuzzer)|runtime error:' "$log"; then
     tail -n 60 "$log"
-    failed+=("$target")
-    summary+=("$target: FAILED after ${done_runs:-?} executions (log $log, inputs in $findings)")
-  else
-    summary+=("$target: ${done_runs:-?} executions in ${wall}s (${cpu}s of CPU), no finding")
+    echo "$target: FAILED after ${done_runs:-?} executions (log $log, inputs in $findings)" \
+      >"$log.summary"
+    return 1
   fi
+  echo "$target: ${done_runs:-?} executions in ${wall}s (${cpu}s of CPU), no finding" >"$log.summary"
+}
+
+# The targets run side by side, as many at a time as there are processors.
+failed=()
+declare -A running=()
+wait_for_one() {
+  local finished status=0
+  wait -n -p finished "${!running[@]}" || status=$?
+  ((status == 0)) || failed+=("${running[$finished]}")
+  unset "running[$finished]"
+}
+for target in "${targets[@]}"; do
+  while ((${#running[@]} >= $(nproc))); do wait_for_one; done
+  fuzz_one "$target" &
+  running[$!]=$target
+done
+while ((${#running[@]})); do wait_for_one; done
+summary=()
+for target in "${targets[@]}"; do
+  summary+=("$(cat "$build/findings/${target#fuzz_}.log.summary")")
 done
 
 echo "== fuzzing summary"
