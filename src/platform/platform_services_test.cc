@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/file_lookup.h"
@@ -79,13 +80,33 @@ TEST(FileLookup, AFileNamedInAnotherLetterCaseIsFound) {
   EXPECT_EQ(ResolveFileName(folder.File("absent.ini")), folder.File("absent.ini"));
 }
 
-TEST(TempFiles, NamesCarryTheOwnerAndOtherNamesNone) {
-  const std::string stem = TempFileStem("dir", "out.txt", "run", 4711);
-  const std::string name = stem.substr(stem.find_last_of(kPathSeparators) + 1) + "abcdef";
-  EXPECT_EQ(TempFileOwner(name), 4711u) << name;
-  for (const char* other : {"out.txt", ".out.txt", ".out.txt.kelvador-x-runabcdef"}) {
-    EXPECT_EQ(TempFileOwner(other), 0u) << other;
-  }
+TEST(TempFiles, OnlyTheNamesThisProgramMakesAreTakenForItsOwn) {
+  const auto name_of = [](std::string_view kind, std::string_view random) {
+    const std::string stem = TempFileStem("dir", "out.txt", kind, 4711);
+    return stem.substr(stem.find_last_of(kPathSeparators) + 1) + std::string(random);
+  };
+  struct Case {
+    std::string name;
+    bool ours;
+  };
+  const std::vector<Case> cases = {
+      {name_of(kNewContentKind, "aB3xYz"), true},
+      {name_of(kSortedRunKind, "Q9w2e1"), true},
+      {".feed.kelvador-99999-archive", false},    // a user's own file
+      {name_of(kNewContentKind, "aB3xY"), false},  // five random characters
+      {name_of(kNewContentKind, "aB3xYz7"), false},
+      {name_of(kNewContentKind, "aB3xYz~"), false},
+      {name_of(kNewContentKind, "aB3-Yz"), false},
+      {name_of("tmp-", "aB3xYz"), false},  // another kind
+      {name_of(kSortedRunKind, "aB3xY"), false},
+      {".out.txt.kelvador--aB3xYz", false},  // no process id
+      {".out.txt.kelvador-x-runabcdef", false},
+      {"out.txt.kelvador-4711-aB3xYz", false},  // not hidden
+      {".kelvador-4711-aB3xYz", false},         // no name before
+      {"out.txt", false},
+      {".out.txt", false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(IsTempFileName(c.name), c.ours) << c.name;
 }
 
 TEST(TempFiles, ATemporaryFileIsWrittenAndReadAtAnOffsetAndSurvivesTheCleanUp) {
