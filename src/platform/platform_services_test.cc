@@ -3,6 +3,7 @@
 // held to the same contracts as the POSIX side.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -112,7 +113,7 @@ TEST(TempFiles, OnlyTheNamesThisProgramMakesAreTakenForItsOwn) {
 TEST(TempFiles, ATemporaryFileIsWrittenAndReadAtAnOffsetAndSurvivesTheCleanUp) {
   TestFolder folder;
   std::string path;
-  const int fd = CreateTempFile(folder.path(), "out.txt", "run", &path);
+  const int fd = CreateTempFile(folder.path(), "out.txt", kNewContentKind, &path);
   ASSERT_GE(fd, 0);
   ASSERT_TRUE(WriteAll(fd, "0123456789"));
   char buffer[4] = {};
@@ -124,6 +125,30 @@ TEST(TempFiles, ATemporaryFileIsWrittenAndReadAtAnOffsetAndSurvivesTheCleanUp) {
   EXPECT_EQ(folder.Names().size(), 1u);
   CloseTempFile(fd);
   EXPECT_EQ(ReadWholeFile(path), "0123456789");
+}
+
+// Whether a file is abandoned is told by the file, not by the process id in
+// its name: a file of this very process that nobody holds open goes.
+TEST(TempFiles, TheCleanUpRemovesWhatNoRunHoldsAndNoOtherName) {
+  TestFolder folder;
+  std::string held;
+  const int fd = CreateTempFile(folder.path(), "out.txt", kNewContentKind, &held);
+  ASSERT_GE(fd, 0);
+  const std::string own_pid_stem = held.substr(0, held.size() - 6);
+  const std::string abandoned = own_pid_stem + "Dead01";
+  const std::string run_file = TempFileStem(folder.path(), "out.txt", kSortedRunKind, 4711) + "aBc123";
+  const std::string near_name = own_pid_stem + "archive";
+  for (const std::string& path : {abandoned, run_file, near_name}) WriteWholeFile(path, "left");
+  RemoveAbandonedTempFiles(folder.path());
+  std::vector<std::string> names = folder.Names();
+  std::sort(names.begin(), names.end());
+  std::vector<std::string> expected;
+  for (const std::string& path : {held, near_name}) {
+    expected.push_back(path.substr(path.find_last_of(kPathSeparators) + 1));
+  }
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(names, expected);
+  CloseTempFile(fd);
 }
 
 TEST(TempFiles, AnAnonymousTemporaryFileLeavesNothingOnceClosed) {
