@@ -25,7 +25,15 @@ int OutputFile::Open(const std::string& target, bool replace) {
   }
   RemoveAbandonedTempFilesBeside(resolved);
   target_ = resolved.path;
-  return replace ? OpenToReplace() : OpenToAppend();
+  if ((replace ? OpenToReplace() : OpenToAppend()) != 0) return -1;
+  // Another user may have put a file in the target's place meanwhile.
+  const int opened = mode_ == Mode::kTemporary ? lock_fd_ : fd_;
+  if (resolved.kind == TargetPath::Kind::kFile && opened >= 0 && !MayStillWrite(target_, opened)) {
+    Abandon();
+    errno = EACCES;
+    return -1;
+  }
+  return 0;
 }
 
 int OutputFile::OpenToAppend() {

@@ -29,6 +29,12 @@ struct TargetPath {
 // Resolves `target` as described above.
 TargetPath ResolveTarget(const std::string& target);
 
+// Whether the file open as `fd` under the name `path` (a kFile path) may
+// still be written by the rules above: a file another user put in the
+// target's place after ResolveTarget was called is not. True for a file that
+// is not regular.
+bool MayStillWrite(const std::string& path, int fd);
+
 // A new descriptor (not inherited by child processes) for the file open as
 // the inherited `descriptor`, so that closing it leaves the original open;
 // -1 with errno set.

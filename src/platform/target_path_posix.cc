@@ -40,11 +40,16 @@ bool IsOwnDescriptorFolder(std::string_view folder) {
          DescriptorNumber(folder.substr(0, slash)) >= 0;
 }
 
-// The descriptor behind the names that need no /proc.
+// The descriptor behind the names that need no /proc (some containers have
+// no /dev/fd link).
 int StandardStream(const std::string& target) {
   if (target == "/dev/stdin") return 0;
   if (target == "/dev/stdout") return 1;
   if (target == "/dev/stderr") return 2;
+  constexpr std::string_view kFdFolder = "/dev/fd/";
+  if (target.compare(0, kFdFolder.size(), kFdFolder) == 0) {
+    return DescriptorNumber(std::string_view(target).substr(kFdFolder.size()));
+  }
   return -1;
 }
 
@@ -174,6 +179,15 @@ TargetPath ResolveTarget(const std::string& target) {
   }
   // The name ends in a folder ("/", ".", "x/.."): opening it fails as before.
   return Named(TargetPath::Kind::kOther, done.empty() ? "." : done);
+}
+
+bool MayStillWrite(const std::string& path, int fd) {
+  struct stat info {};
+  if (fstat(fd, &info) != 0) return false;
+  if (!S_ISREG(info.st_mode)) return true;
+  const std::size_t slash = path.rfind('/');
+  const std::string folder = slash == std::string::npos ? "" : path.substr(0, slash == 0 ? 1 : slash);
+  return !ProtectedFromUs(folder, info.st_uid);
 }
 
 int DuplicateInherited(int descriptor) { return fcntl(descriptor, F_DUPFD_CLOEXEC, 0); }

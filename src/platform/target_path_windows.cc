@@ -22,6 +22,8 @@ TargetPath ResolveTarget(const std::string& target) {
   return resolved;
 }
 
+bool MayStillWrite(const std::string&, int) { return true; }
+
 int DuplicateInherited(int descriptor) { return _dup(descriptor); }
 
 }  // namespace kelvador
