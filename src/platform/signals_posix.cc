@@ -39,7 +39,9 @@ extern "C" void RemoveFilesAndDie(int signal_number) {
   const int saved_errno = errno;
   if (void (*hook)(int) = g_ending_hook.load(std::memory_order_acquire)) hook(signal_number);
   for (PathSlot& slot : g_slots) {
-    if (slot.state.load(std::memory_order_acquire) == kArmed) unlinkat(slot.folder_fd, slot.path, 0);
+    if (slot.state.load(std::memory_order_acquire) == kArmed) {
+      unlinkat(slot.folder_fd, slot.path, 0);
+    }
   }
   errno = saved_errno;
   // SA_RESETHAND restored the default action; raising again ends the process

@@ -186,7 +186,8 @@ bool MayStillWrite(const std::string& path, int fd) {
   if (fstat(fd, &info) != 0) return false;
   if (!S_ISREG(info.st_mode)) return true;
   const std::size_t slash = path.rfind('/');
-  const std::string folder = slash == std::string::npos ? "" : path.substr(0, slash == 0 ? 1 : slash);
+  const std::string folder =
+      slash == std::string::npos ? "" : path.substr(0, slash == 0 ? 1 : slash);
   return !ProtectedFromUs(folder, info.st_uid);
 }
 

@@ -101,8 +101,8 @@ void RemoveAbandonedTempFiles(const std::string& folder) {
     // Opened to take its lock, which needs write access: what this user may
     // not open is left to its owner. O_NONBLOCK: a FIFO of that name never
     // holds the run up.
-    const int fd = openat(dir, entry->d_name,
-                          O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    const int fd =
+        openat(dir, entry->d_name, O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) continue;
     // Held by a live run (1), or no locks here (-1): left alone.
     if (IsRegularFile(fd) && LockForWriting(fd, /*wait=*/false) == 0 &&

@@ -174,9 +174,12 @@ TEST_F(TargetGuard, ANameForAnInheritedDescriptorIsWrittenThroughIt) {
     bool summary_in_log;
   };
   const std::vector<Case> cases = {
-      {"/dev/stdout", "1", ">>", true},     {"/dev/stdout", "0", ">>", true},
-      {"/dev/fd/3", "1", "3>>", false},     {"/dev/fd/3", "0", "3>>", false},
-      {"/proc/self/fd/3", "1", "3>>", false}, {"/dev/stderr", "1", "2>>", false},
+      {"/dev/stdout", "1", ">>", true},
+      {"/dev/stdout", "0", ">>", true},
+      {"/dev/fd/3", "1", "3>>", false},
+      {"/dev/fd/3", "0", "3>>", false},
+      {"/proc/self/fd/3", "1", "3>>", false},
+      {"/dev/stderr", "1", "2>>", false},
   };
   for (const Case& c : cases) {
     const std::string label = c.target + " " + c.flag + " " + c.redirection;
