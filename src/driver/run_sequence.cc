@@ -19,6 +19,7 @@
 #include "platform/file_lookup.h"
 #include "platform/paths.h"
 #include "platform/secure_wipe.h"
+#include "platform/target_path.h"
 #include "platform/temp_files.h"
 #include "records/download_writer.h"
 #include "records/sort/memory_budget.h"
@@ -248,7 +249,11 @@ int RunExtraction(int argc, char** argv) {
     // A wait for another run's lock is told on standard error, after what
     // was printed so far.
     std::fflush(stdout);
-    RecoverUnfinishedAppend(run.arguments.target_file_name);
+    // Nothing is written, but the folder is still tidied of what killed runs
+    // left there, and only a name that is no planted link is recovered.
+    const TargetPath target = ResolveTarget(run.arguments.target_file_name);
+    RemoveAbandonedTempFilesBeside(target);
+    if (target.kind == TargetPath::Kind::kFile) RecoverUnfinishedAppend(target.path);
   }
   Print(progress_line.get(), std::to_string(run.record_count) + " Saetze kopiert in Datei " +
                                  run.arguments.target_file_name + " \n");

@@ -130,7 +130,8 @@ int WriteDurably(const std::string& path, const std::string& text) {
 
 int ReadSmall(const std::string& path, std::size_t limit, std::string* text) {
   const int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) return errno == ENOENT ? 1 : -1;
+  // A name too long for the system was never written either.
+  if (fd < 0) return errno == ENOENT || errno == ENAMETOOLONG ? 1 : -1;
   text->assign(limit, '\0');
   ssize_t got;
   do {

@@ -10,7 +10,9 @@ namespace kelvador {
 
 int OpenToLock(const std::string& path, LockOpen how) {
   const int flags = how == LockOpen::kAppend ? O_WRONLY | O_CREAT | O_APPEND : O_WRONLY;
-  return open(path.c_str(), flags | O_CLOEXEC | O_NOCTTY, 0666);
+  // The caller resolved any link (platform/target_path.h): one planted since
+  // then is refused (ELOOP) rather than followed.
+  return open(path.c_str(), flags | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW, 0666);
 }
 
 int CreateNewToLock(const std::string& path) {

@@ -3,6 +3,7 @@
 #include "platform/file_lock.h"
 #include "platform/paths.h"
 #include "platform/signals.h"
+#include "platform/target_path.h"
 #include "platform/temp_files.h"
 
 namespace kelvador {
@@ -11,8 +12,28 @@ OutputFile::~OutputFile() { Abandon(); }
 
 int OutputFile::Open(const std::string& target, bool replace) {
   Abandon();
-  target_ = target;
-  return replace ? OpenToReplace() : OpenToAppend();
+  // A link another user planted is refused here, and a name for a descriptor
+  // this process inherited (`... /dev/stdout 1 >> log`) is written through
+  // it, for replacing as for appending: never reopened, cut or renamed over.
+  const TargetPath resolved = ResolveTarget(target);
+  if (resolved.kind == TargetPath::Kind::kRefused) return -1;
+  if (resolved.kind == TargetPath::Kind::kDescriptor) {
+    fd_ = DuplicateInherited(resolved.descriptor);
+    if (fd_ < 0) return -1;
+    mode_ = Mode::kDirect;
+    return 0;
+  }
+  RemoveAbandonedTempFilesBeside(resolved);
+  target_ = resolved.path;
+  if ((replace ? OpenToReplace() : OpenToAppend()) != 0) return -1;
+  // Another user may have put a file in the target's place meanwhile.
+  const int opened = mode_ == Mode::kTemporary ? lock_fd_ : fd_;
+  if (resolved.kind == TargetPath::Kind::kFile && opened >= 0 && !MayStillWrite(target_, opened)) {
+    Abandon();
+    errno = EACCES;
+    return -1;
+  }
+  return 0;
 }
 
 int OutputFile::OpenToAppend() {
@@ -41,13 +62,15 @@ int OutputFile::OpenTemporary() {
   std::string folder;
   std::string base;
   SplitTargetName(target_, &folder, &base);
-  RemoveAbandonedTempFiles(folder);
-  fd_ = CreateTempFile(folder, base, "", &temp_path_);
+  fd_ = CreateTempFile(folder, base, kNewContentKind, &temp_path_);
   mode_ = Mode::kTemporary;
   if (fd_ < 0) {
     Abandon();
     return -1;
   }
+  // The file's lock, which tells other runs that it is alive, is kept by a
+  // second descriptor from the close before the rename until after it.
+  temp_keeper_ = KeepLock(fd_);
   temp_slot_ = RemoveOnSignal(temp_path_);
   return 0;
 }
@@ -97,6 +120,8 @@ int OutputFile::Commit() {
       ForgetOnSignal(temp_slot_);
       temp_slot_ = -1;
       temp_path_.clear();
+      if (temp_keeper_ >= 0) CloseFile(temp_keeper_);
+      temp_keeper_ = -1;
       CloseLockedTarget(lock_fd_);
       lock_fd_ = -1;
       created_target_ = false;
@@ -130,6 +155,8 @@ void OutputFile::Abandon() {
       temp_path_.clear();
       ForgetOnSignal(temp_slot_);
       temp_slot_ = -1;
+      if (temp_keeper_ >= 0) CloseFile(temp_keeper_);
+      temp_keeper_ = -1;
       // A target created only to be locked goes again, as it was missing.
       if (created_target_ && lock_fd_ >= 0 && StillNamedBy(lock_fd_, target_)) RemoveFile(target_);
       CloseLockedTarget(lock_fd_);

@@ -9,9 +9,12 @@
 namespace kelvador {
 
 // The download file while it is being written, so that a failure never leaves
-// a damaged target. Replacing a regular or missing file writes a temporary
-// file beside it that is renamed over the target once complete; a target that
-// is no regular file (a FIFO, a terminal, /dev/stdout; on Windows a device
+// a damaged target. Its name is resolved first (platform/target_path.h): a
+// name for an inherited descriptor (/dev/stdout, /dev/fd/N) is written
+// through that descriptor, and a link or file another user planted in a
+// shared sticky folder is refused. Replacing a regular or missing file writes
+// a temporary file beside it that is renamed over the target once complete; a
+// target that is no regular file (a FIFO, a terminal; on Windows a device
 // such as NUL or CON) is written directly; appending records the old length in
 // a journal beside the file (platform/append_journal.h) and cuts the file back
 // on failure. A regular target is locked from Open until Commit or Abandon
@@ -101,6 +104,7 @@ class OutputFile {
   std::string target_;            // the file the content is for (a symbolic link resolved)
   std::string temp_path_;         // kTemporary only
   int temp_slot_ = -1;            // its entry in the signal-time removal list
+  int temp_keeper_ = -1;          // a second descriptor holding its lock, or -1
   std::int64_t old_length_ = -1;  // kAppend to a regular file only
   AppendJournal journal_;         // kAppend to a regular file only
   int lock_fd_ = -1;              // kTemporary: the locked target

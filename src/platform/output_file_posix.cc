@@ -11,6 +11,7 @@
 #include "platform/append_journal.h"
 #include "platform/output_file.h"
 #include "platform/paths.h"
+#include "platform/temp_files.h"
 
 namespace kelvador {
 namespace {
@@ -71,8 +72,10 @@ int OutputFile::SyncFile(int fd) { return fsync(fd) == 0 ? 0 : -1; }
 int OutputFile::KeepLock(int fd) { return fcntl(fd, F_DUPFD_CLOEXEC, 0); }
 
 // The lock goes with the open file, not its name: it is held across the rename.
+// Renamed through the folder: the temporary name may pass the system's limit
+// for a whole path where the target's own name fits.
 int OutputFile::ReplaceTarget(const std::string& temp_path, const std::string& target, int*) {
-  if (rename(temp_path.c_str(), target.c_str()) != 0) return -1;
+  if (RenameThroughFolder(temp_path, target) != 0) return -1;
   std::string folder;
   std::string base;
   SplitTargetName(target, &folder, &base);
@@ -80,7 +83,7 @@ int OutputFile::ReplaceTarget(const std::string& temp_path, const std::string& t
   return 0;
 }
 
-void OutputFile::RemoveFile(const std::string& path) { unlink(path.c_str()); }
+void OutputFile::RemoveFile(const std::string& path) { RemoveThroughFolder(path); }
 
 void OutputFile::CutBack(const std::string& path, std::int64_t length) {
   if (truncate(path.c_str(), static_cast<off_t>(length)) != 0) {

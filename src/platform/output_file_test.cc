@@ -4,8 +4,11 @@
 
 #include <sys/wait.h>
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <csignal>
+#include <filesystem>
 
 #include "support/test_folder.h"
 
@@ -90,6 +93,61 @@ TEST(OutputFile, ALongTargetNameStillGetsATemporaryFile) {
   ASSERT_EQ(write(file.fd(), "x", 1), 1);
   ASSERT_EQ(file.Commit(), 0);
   EXPECT_EQ(ReadWholeFile(target), "x");
+}
+
+// A folder nested deep enough that `target_length` bytes name a file in it,
+// each component within the 255-byte limit; its path is *target.
+void MakeDeepFolder(const TestFolder& folder, std::size_t target_length, std::string* target) {
+  std::string path = folder.path();
+  const std::string leaf = "/out.txt";
+  while (path.size() + leaf.size() < target_length) {
+    const std::size_t room = target_length - leaf.size() - path.size() - 1;
+    path += "/" + std::string(std::min<std::size_t>(room, 200), 'd');
+    ASSERT_EQ(mkdir(path.c_str(), 0700), 0) << path.size();
+  }
+  *target = path + leaf;
+  ASSERT_EQ(target->size(), target_length);
+}
+
+// The target's own name fits the system's limit for a whole path (4,096
+// bytes with its end): its temporary file beside it, whose name is longer,
+// is still created, renamed, removed when abandoned and on a signal.
+TEST(OutputFile, ATargetPathJustWithinTheLimitIsReplaced) {
+  TestFolder folder;
+  std::string target;
+  MakeDeepFolder(folder, 4091, &target);
+  std::string folder_of_target = target.substr(0, target.rfind('/'));
+  const auto names = [&folder_of_target] {
+    std::vector<std::string> found;
+    for (const auto& entry : std::filesystem::directory_iterator(folder_of_target)) {
+      found.push_back(entry.path().filename().string());
+    }
+    return found;
+  };
+  {
+    OutputFile file;
+    ASSERT_EQ(file.Open(target, true), 0);
+    ASSERT_EQ(write(file.fd(), "new", 3), 3);
+    ASSERT_EQ(file.Commit(), 0);
+  }
+  EXPECT_EQ(ReadWholeFile(target), "new");
+  {
+    OutputFile file;
+    ASSERT_EQ(file.Open(target, true), 0);
+    ASSERT_EQ(write(file.fd(), "other", 5), 5);
+  }  // abandoned
+  EXPECT_EQ(ReadWholeFile(target), "new");
+  EXPECT_EQ(names(), std::vector<std::string>{"out.txt"});
+  EXPECT_EQ(KillDuringReplace(target, SIGTERM), SIGTERM);
+  EXPECT_EQ(ReadWholeFile(target), "new");
+  EXPECT_EQ(names(), std::vector<std::string>{"out.txt"});
+  {
+    OutputFile file;
+    ASSERT_EQ(file.Open(target, false), 0);
+    ASSERT_EQ(write(file.fd(), "+", 1), 1);
+    ASSERT_EQ(file.Commit(), 0);
+  }
+  EXPECT_EQ(ReadWholeFile(target), "new+");
 }
 
 TEST(OutputFile, AReadOnlyTargetCannotBeReplaced) {

@@ -3,9 +3,11 @@
 // held to the same contracts as the POSIX side.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/file_lookup.h"
@@ -79,19 +81,39 @@ TEST(FileLookup, AFileNamedInAnotherLetterCaseIsFound) {
   EXPECT_EQ(ResolveFileName(folder.File("absent.ini")), folder.File("absent.ini"));
 }
 
-TEST(TempFiles, NamesCarryTheOwnerAndOtherNamesNone) {
-  const std::string stem = TempFileStem("dir", "out.txt", "run", 4711);
-  const std::string name = stem.substr(stem.find_last_of(kPathSeparators) + 1) + "abcdef";
-  EXPECT_EQ(TempFileOwner(name), 4711u) << name;
-  for (const char* other : {"out.txt", ".out.txt", ".out.txt.kelvador-x-runabcdef"}) {
-    EXPECT_EQ(TempFileOwner(other), 0u) << other;
-  }
+TEST(TempFiles, OnlyTheNamesThisProgramMakesAreTakenForItsOwn) {
+  const auto name_of = [](std::string_view kind, std::string_view random) {
+    const std::string stem = TempFileStem("dir", "out.txt", kind, 4711);
+    return stem.substr(stem.find_last_of(kPathSeparators) + 1) + std::string(random);
+  };
+  struct Case {
+    std::string name;
+    bool ours;
+  };
+  const std::vector<Case> cases = {
+      {name_of(kNewContentKind, "aB3xYz"), true},
+      {name_of(kSortedRunKind, "Q9w2e1"), true},
+      {".feed.kelvador-99999-archive", false},    // a user's own file
+      {name_of(kNewContentKind, "aB3xY"), false},  // five random characters
+      {name_of(kNewContentKind, "aB3xYz7"), false},
+      {name_of(kNewContentKind, "aB3xYz~"), false},
+      {name_of(kNewContentKind, "aB3-Yz"), false},
+      {name_of("tmp-", "aB3xYz"), false},  // another kind
+      {name_of(kSortedRunKind, "aB3xY"), false},
+      {".out.txt.kelvador--aB3xYz", false},  // no process id
+      {".out.txt.kelvador-x-runabcdef", false},
+      {"out.txt.kelvador-4711-aB3xYz", false},  // not hidden
+      {".kelvador-4711-aB3xYz", false},         // no name before
+      {"out.txt", false},
+      {".out.txt", false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(IsTempFileName(c.name), c.ours) << c.name;
 }
 
 TEST(TempFiles, ATemporaryFileIsWrittenAndReadAtAnOffsetAndSurvivesTheCleanUp) {
   TestFolder folder;
   std::string path;
-  const int fd = CreateTempFile(folder.path(), "out.txt", "run", &path);
+  const int fd = CreateTempFile(folder.path(), "out.txt", kNewContentKind, &path);
   ASSERT_GE(fd, 0);
   ASSERT_TRUE(WriteAll(fd, "0123456789"));
   char buffer[4] = {};
@@ -103,6 +125,30 @@ TEST(TempFiles, ATemporaryFileIsWrittenAndReadAtAnOffsetAndSurvivesTheCleanUp) {
   EXPECT_EQ(folder.Names().size(), 1u);
   CloseTempFile(fd);
   EXPECT_EQ(ReadWholeFile(path), "0123456789");
+}
+
+// Whether a file is abandoned is told by the file, not by the process id in
+// its name: a file of this very process that nobody holds open goes.
+TEST(TempFiles, TheCleanUpRemovesWhatNoRunHoldsAndNoOtherName) {
+  TestFolder folder;
+  std::string held;
+  const int fd = CreateTempFile(folder.path(), "out.txt", kNewContentKind, &held);
+  ASSERT_GE(fd, 0);
+  const std::string own_pid_stem = held.substr(0, held.size() - 6);
+  const std::string abandoned = own_pid_stem + "Dead01";
+  const std::string run_file = TempFileStem(folder.path(), "out.txt", kSortedRunKind, 4711) + "aBc123";
+  const std::string near_name = own_pid_stem + "archive";
+  for (const std::string& path : {abandoned, run_file, near_name}) WriteWholeFile(path, "left");
+  RemoveAbandonedTempFiles(folder.path());
+  std::vector<std::string> names = folder.Names();
+  std::sort(names.begin(), names.end());
+  std::vector<std::string> expected;
+  for (const std::string& path : {held, near_name}) {
+    expected.push_back(path.substr(path.find_last_of(kPathSeparators) + 1));
+  }
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(names, expected);
+  CloseTempFile(fd);
 }
 
 TEST(TempFiles, AnAnonymousTemporaryFileLeavesNothingOnceClosed) {

@@ -8,7 +8,14 @@ namespace {
 constexpr std::string_view kMarker = ".kelvador-";
 constexpr std::size_t kMaxBaseInName = 100;
 constexpr std::size_t kRandomCharacters = 6;
-constexpr std::size_t kMaxPidDigits = 9;
+constexpr std::size_t kMaxPidDigits = 10;
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+// What mkostemp and its Windows counterpart put in place of "XXXXXX".
+bool IsRandomCharacter(char c) {
+  return IsDigit(c) || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
 
 }  // namespace
 
@@ -24,20 +31,26 @@ std::string TempFileStem(std::string_view folder, std::string_view base, std::st
   return name;
 }
 
-std::uint32_t TempFileOwner(std::string_view name) {
-  if (name.empty() || name[0] != '.') return 0;
+bool IsTempFileName(std::string_view name) {
+  // ".<base>" + marker + digits + "-" + kind + 6 random characters.
+  if (name.size() < 2 || name[0] != '.') return false;
   const std::size_t marker = name.rfind(kMarker);
-  if (marker == std::string_view::npos) return 0;
-  std::size_t i = marker + kMarker.size();
-  const std::size_t digits_start = i;
-  std::uint32_t pid = 0;
-  while (i < name.size() && name[i] >= '0' && name[i] <= '9' && i - digits_start < kMaxPidDigits) {
-    pid = pid * 10 + static_cast<std::uint32_t>(name[i] - '0');
-    ++i;
+  if (marker == std::string_view::npos || marker == 0) return false;
+  std::string_view rest = name.substr(marker + kMarker.size());
+  std::size_t digits = 0;
+  while (digits < rest.size() && IsDigit(rest[digits])) ++digits;
+  if (digits == 0 || digits > kMaxPidDigits || rest[0] == '0') return false;
+  if (digits == rest.size() || rest[digits] != '-') return false;
+  rest.remove_prefix(digits + 1);
+  for (std::string_view kind : {kNewContentKind, kSortedRunKind}) {
+    if (rest.size() != kind.size() + kRandomCharacters || rest.substr(0, kind.size()) != kind) {
+      continue;
+    }
+    bool random = true;
+    for (char c : rest.substr(kind.size())) random = random && IsRandomCharacter(c);
+    if (random) return true;
   }
-  if (i == digits_start || i >= name.size() || name[i] != '-') return 0;
-  if (name.size() - i - 1 < kRandomCharacters) return 0;
-  return pid;
+  return false;
 }
 
 }  // namespace kelvador

@@ -9,12 +9,23 @@ namespace kelvador {
 
 // Temporary files live beside the file they serve and are named
 // ".<name>.kelvador-<pid>-<kind><6 random characters>", so that they are never
-// mistaken for download files and a later run can tell whose they were.
+// mistaken for download files. Their creator holds the lock of
+// platform/file_lock.h on each for as long as it has the file open: a file
+// whose lock another run can take was left behind by a run that ended, which
+// holds across PID namespaces and, where the file system passes locks to its
+// server, across machines.
+
+// The kinds of temporary file: a download file's new content, and a run of
+// sorted records.
+inline constexpr std::string_view kNewContentKind = "";
+inline constexpr std::string_view kSortedRunKind = "run-";
 
 // Creates a new, empty temporary file (readable and writable by this user
 // only, not inherited by child processes) in `folder`, named after `base` and
-// `kind`. Returns its descriptor and *path, or -1 with errno set when it
-// cannot be created.
+// `kind`, and takes its lock. It is created through the folder, so a name
+// longer than the system's limit for a whole path works where `folder` fits.
+// Returns its descriptor and *path, or -1 with errno set when it cannot be
+// created.
 int CreateTempFile(const std::string& folder, std::string_view base, std::string_view kind,
                    std::string* path);
 
@@ -23,16 +34,23 @@ int CreateTempFile(const std::string& folder, std::string_view base, std::string
 // system deletes it when it is closed. Returns the descriptor or -1.
 int CreateAnonymousTempFile(const std::string& folder, std::string_view base);
 
-// Removes from `folder` the temporary files of this program whose process no
-// longer exists (left behind by a killed run) and that belong to this user.
-// Files of live processes, and everything else, are left alone.
+// Removes from `folder` the temporary files of this program that no run holds
+// any more (left behind by a killed run), whoever owns them, as far as this
+// user may open and remove them. Files a run holds, and every name that is
+// not exactly one this program makes, are left alone.
 void RemoveAbandonedTempFiles(const std::string& folder);
+
+// Renames `from` to `to` and removes `path`, each through its folder, so that
+// names longer than the system's limit for a whole path work where their
+// folders fit. Return 0, or -1 with errno set.
+int RenameThroughFolder(const std::string& from, const std::string& to);
+int RemoveThroughFolder(const std::string& path);
 
 // The folder where the system keeps temporary files: TMPDIR when set, else
 // /tmp; on Windows the folder GetTempPath names.
 std::string SystemTempFolder();
 
-// Closes a descriptor this file's routines returned.
+// Closes a descriptor this file's routines returned, which lets its lock go.
 void CloseTempFile(int fd);
 
 // The name of a temporary file of process `pid` in `folder` without its six
@@ -41,9 +59,10 @@ void CloseTempFile(int fd);
 std::string TempFileStem(std::string_view folder, std::string_view base, std::string_view kind,
                          std::uint32_t pid);
 
-// The process id in the name of a temporary file of this program, or 0 when
-// `name` (without folder) is none.
-std::uint32_t TempFileOwner(std::string_view name);
+// Whether `name` (without folder) is exactly a temporary file name this
+// program makes: a stem of one of the kinds above and six random letters or
+// digits, nothing after.
+bool IsTempFileName(std::string_view name);
 
 }  // namespace kelvador
 

@@ -1,6 +1,8 @@
 // Temporary files on Windows. A run file is opened with _O_TEMPORARY, so the
 // system deletes it when it is closed or the process ends (an open file cannot
-// lose its name on Windows).
+// lose its name on Windows). A file is opened without sharing its deletion,
+// so Windows refuses to delete it while its run holds it open; that, rather
+// than the lock, is what keeps a live file from another run's clean-up here.
 #include <fcntl.h>
 #include <io.h>
 #include <sys/stat.h>
@@ -9,6 +11,7 @@
 #include <cerrno>
 #include <random>
 
+#include "platform/file_lock.h"
 #include "platform/paths.h"
 #include "platform/temp_files.h"
 
@@ -35,20 +38,13 @@ int CreateWithFlags(const std::string& folder, std::string_view base, std::strin
                          _O_RDWR | _O_CREAT | _O_EXCL | _O_BINARY | _O_NOINHERIT | extra_flags,
                          _S_IREAD | _S_IWRITE);
     if (fd >= 0) {
+      LockForWriting(fd, /*wait=*/false);  // for a clean-up that tells by the lock
       *path = std::move(name);
       return fd;
     }
     if (errno != EEXIST) return -1;
   }
   return -1;
-}
-
-bool ProcessIsRunning(DWORD pid) {
-  const HANDLE process = OpenProcess(SYNCHRONIZE, FALSE, pid);
-  if (process == nullptr) return GetLastError() == ERROR_ACCESS_DENIED;
-  const bool running = WaitForSingleObject(process, 0) == WAIT_TIMEOUT;
-  CloseHandle(process);
-  return running;
 }
 
 }  // namespace
@@ -60,7 +56,7 @@ int CreateTempFile(const std::string& folder, std::string_view base, std::string
 
 int CreateAnonymousTempFile(const std::string& folder, std::string_view base) {
   std::string path;
-  return CreateWithFlags(folder, base, "run-", _O_TEMPORARY | _O_SHORT_LIVED, &path);
+  return CreateWithFlags(folder, base, kSortedRunKind, _O_TEMPORARY | _O_SHORT_LIVED, &path);
 }
 
 void RemoveAbandonedTempFiles(const std::string& folder) {
@@ -69,14 +65,24 @@ void RemoveAbandonedTempFiles(const std::string& folder) {
   WIN32_FIND_DATAA entry;
   const HANDLE search = FindFirstFileA(pattern.c_str(), &entry);
   if (search == INVALID_HANDLE_VALUE) return;
-  const DWORD self = GetCurrentProcessId();
   do {
     if ((entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) continue;
-    const DWORD owner = TempFileOwner(entry.cFileName);
-    if (owner == 0 || owner == self || ProcessIsRunning(owner)) continue;
-    DeleteFileA((prefix + entry.cFileName).c_str());
+    if (!IsTempFileName(entry.cFileName)) continue;
+    DeleteFileA((prefix + entry.cFileName).c_str());  // fails while a run holds it open
   } while (FindNextFileA(search, &entry));
   FindClose(search);
+}
+
+int RenameThroughFolder(const std::string& from, const std::string& to) {
+  if (MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING)) return 0;
+  errno = EACCES;
+  return -1;
+}
+
+int RemoveThroughFolder(const std::string& path) {
+  if (DeleteFileA(path.c_str())) return 0;
+  errno = EACCES;
+  return -1;
 }
 
 std::string SystemTempFolder() {

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <thread>
 
+#include "platform/temp_files.h"
 #include "records/record_list.h"
 #include "support/test_folder.h"
 
@@ -220,21 +221,28 @@ TEST(WriteFile, SpilledRecordsGiveTheSameBytesAndLeaveNoFiles) {
   EXPECT_EQ(folder.Names(), std::vector<std::string>{"out.txt"});
 }
 
-TEST(WriteFile, RemovesTemporaryFilesAbandonedByDeadRuns) {
+// A temporary file is alive while a run holds its lock, whatever the process
+// id in its name says: one of a process that still exists but holds nothing
+// goes, one held (here by this process, as a run in another PID namespace
+// would) stays.
+TEST(WriteFile, RemovesTemporaryFilesNoRunHolds) {
   TestFolder folder;
-  const pid_t dead = fork();
-  if (dead == 0) _exit(0);
-  waitpid(dead, nullptr, 0);
-  const std::string abandoned = ".out.txt.kelvador-" + std::to_string(dead) + "-Ab12Cd";
-  const std::string live = ".out.txt.kelvador-" + std::to_string(getppid()) + "-Ef34Gh";
+  std::string live;
+  const int held = CreateTempFile(folder.path(), "out.txt", kNewContentKind, &live);
+  ASSERT_GE(held, 0);
+  live = live.substr(live.rfind('/') + 1);
+  const std::string abandoned = ".out.txt.kelvador-" + std::to_string(getppid()) + "-Ab12Cd";
   const std::string unrelated = ".out.txt.kelvador-notes";
-  for (const std::string& name : {abandoned, live, unrelated}) WriteWholeFile(folder.File(name), "x");
+  for (const std::string& name : {abandoned, unrelated}) WriteWholeFile(folder.File(name), "x");
   RunState run;
   PrepareRun(run, folder.File("out.txt"), 1, {"r"});
   EXPECT_EQ(Write(run).result, 0);
   std::vector<std::string> names = folder.Names();
   std::sort(names.begin(), names.end());
-  EXPECT_EQ(names, (std::vector<std::string>{live, unrelated, "out.txt"}));
+  std::vector<std::string> expected = {live, unrelated, "out.txt"};
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(names, expected);
+  CloseTempFile(held);
 }
 
 }  // namespace
