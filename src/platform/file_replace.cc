@@ -1,9 +1,37 @@
 #include "platform/file_replace.h"
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <system_error>
 
+#include "platform/file_writer.h"
+#include "platform/in_place_write.h"
+#include "platform/keep_properties.h"
+#include "platform/paths.h"
+#include "platform/temp_files.h"
+
 namespace kelvador {
+namespace {
+
+std::string Describe(const std::string& what, const std::string& path, int error) {
+  return what + " " + path + ": " + std::strerror(error);
+}
+
+// Writes all of `content` to `fd` and flushes it to disk; false with errno set.
+bool WriteAll(int fd, std::string_view content) {
+  for (std::size_t done = 0; done < content.size();) {
+    const std::int64_t put = WriteToFile(fd, content.data() + done, content.size() - done);
+    if (put <= 0) {
+      if (put == 0) errno = ENOSPC;
+      return false;
+    }
+    done += static_cast<std::size_t>(put);
+  }
+  return SyncToDisk(fd) == 0;
+}
+
+}  // namespace
 
 std::string FollowLinks(const std::string& path) {
   std::error_code error;
@@ -12,6 +40,66 @@ std::string FollowLinks(const std::string& path) {
     if (!error) return target.string();
   }
   return path;
+}
+
+int ReplaceFileAtomically(const std::string& path, std::string_view content, std::string* error) {
+  const std::string target = FollowLinks(path);
+  std::string folder;
+  std::string base;
+  SplitTargetName(target, &folder, &base);
+  const int target_fd = OpenToWriteInPlace(target);
+  if (target_fd < 0 && errno != ENOENT) {
+    *error = Describe("cannot write", target, errno);
+    return -1;
+  }
+  // The new content waits beside the file, or in the system's temporary
+  // folder where the file's own folder takes no new file.
+  std::string save_folder = folder;
+  std::string temporary;
+  int fd = CreateTempFile(folder, base, "", &temporary);
+  if (fd < 0 && target_fd >= 0 && (errno == EACCES || errno == EPERM)) {
+    save_folder = SystemTempFolder();
+    fd = CreateTempFile(save_folder, base, "", &temporary);
+  }
+  if (fd < 0) {
+    *error = Describe("cannot create a temporary file for", target, errno);
+    CloseInPlaceFile(target_fd);
+    return -1;
+  }
+  const bool rename = target_fd < 0 || (save_folder == folder && TakeOverProperties(target_fd, folder, fd));
+  bool ok = WriteAll(fd, content);
+  int failure = errno;
+  if (ok && rename) {
+    CloseTempFile(fd);
+    fd = -1;
+    ok = RenameOver(temporary, target) == 0;
+    failure = errno;
+    // A file mounted on its own takes no rename: it is written in place.
+    if (!ok && failure == EBUSY && target_fd >= 0) {
+      fd = OpenToCopyFrom(temporary);
+      ok = fd >= 0;
+    }
+    if (ok && fd < 0) {
+      CloseInPlaceFile(target_fd);
+      return 0;
+    }
+  }
+  std::string saved;
+  InPlaceResult written = InPlaceResult::kOldContentBack;
+  if (ok) {
+    written = WriteInPlace(target_fd, fd, target, save_folder, &saved);
+    failure = errno;
+  }
+  CloseTempFile(fd);
+  CloseInPlaceFile(target_fd);
+  RemoveInPlaceFile(temporary);
+  if (written == InPlaceResult::kWritten) return 0;
+  *error = Describe("cannot write", target, failure);
+  if (written == InPlaceResult::kDamaged) {
+    *error += saved.empty() ? "; the file is partly written"
+                            : "; the file is partly written, its old content is in " + saved;
+  }
+  return -1;
 }
 
 }  // namespace kelvador

@@ -1,6 +1,6 @@
 // The download file on POSIX systems. Writing through a symbolic link replaces
-// the file it points to; a replaced file keeps its permission bits and, where
-// this user may set them, its owner and group.
+// the file it points to; a replaced file keeps its permission bits, owner,
+// group, access control lists and extended attributes, or is written in place.
 #include <cerrno>
 #include <cstdlib>
 
@@ -8,9 +8,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "platform/append_journal.h"
+#include "platform/keep_properties.h"
 #include "platform/output_file.h"
-#include "platform/paths.h"
 
 namespace kelvador {
 namespace {
@@ -55,12 +54,9 @@ int OutputFile::OpenToReplace() {
     return -1;
   }
   if (OpenTemporary() != 0) return -1;
-  if (info.st_uid != geteuid() || info.st_gid != getegid()) {
-    if (fchown(fd_, info.st_uid, info.st_gid) != 0) {
-      // Not permitted to this user: the new file is theirs, with the old permission bits.
-    }
+  if (created_target_ && fchmod(fd_, info.st_mode & 07777) != 0) {
+    // The new file keeps the temporary file's bits, readable by this user only.
   }
-  fchmod(fd_, info.st_mode & 07777);
   return 0;
 }
 
@@ -72,12 +68,7 @@ int OutputFile::KeepLock(int fd) { return fcntl(fd, F_DUPFD_CLOEXEC, 0); }
 
 // The lock goes with the open file, not its name: it is held across the rename.
 int OutputFile::ReplaceTarget(const std::string& temp_path, const std::string& target, int*) {
-  if (rename(temp_path.c_str(), target.c_str()) != 0) return -1;
-  std::string folder;
-  std::string base;
-  SplitTargetName(target, &folder, &base);
-  journal_platform::SyncFolder(folder);
-  return 0;
+  return RenameOver(temp_path, target);
 }
 
 void OutputFile::RemoveFile(const std::string& path) { unlink(path.c_str()); }

@@ -84,9 +84,14 @@ int WriteFile(RunState& run, WriteResult* outcome) {
     if (result != 0) error_number = errno;
   }
   if (result != 0) {
-    outcome->target_outcome = abandoned;
+    outcome->target_outcome = file.damaged() ? "partly written" : abandoned;
     file.Abandon();
     outcome->why = "cannot write " + target + ": " + ErrorText(error_number);
+    if (file.damaged()) {
+      outcome->why += file.saved_copy().empty()
+                          ? "; it is partly written"
+                          : "; it is partly written, its old content is in " + file.saved_copy();
+    }
     return kOutputNotWritten;
   }
   return 0;
