@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "platform/file_lock.h"
 #include "platform/file_writer.h"
 #include "platform/in_place_write.h"
 #include "platform/keep_properties.h"
@@ -50,6 +51,11 @@ int ReplaceFileAtomically(const std::string& path, std::string_view content, std
   const int target_fd = OpenToWriteInPlace(target);
   if (target_fd < 0 && errno != ENOENT) {
     *error = Describe("cannot write", target, errno);
+    return -1;
+  }
+  if (target_fd >= 0 && !IsRegularFile(target_fd)) {
+    CloseInPlaceFile(target_fd);
+    *error = "cannot write " + target + ": not a regular file";
     return -1;
   }
   // The new content waits beside the file, or in the system's temporary

@@ -30,7 +30,8 @@ InPlaceResult WriteInPlace(int target_fd, int staged_fd, const std::string& targ
 // The pieces each platform supplies; each sets errno on failure.
 
 // Opens the existing file `path` for writing in place, without creating or
-// cutting it; -1 when it cannot be opened.
+// cutting it, and without waiting for a reader of a FIFO; -1 when it cannot be
+// opened.
 int OpenToWriteInPlace(const std::string& path);
 // Opens `path` for reading; -1 when it cannot be.
 int OpenToCopyFrom(const std::string& path);
