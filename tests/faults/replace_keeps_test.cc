@@ -165,6 +165,16 @@ std::vector<Case> Cases() {
          EXPECT_EQ(Shell("getfacl --omit-header -n " + Quoted(place.target)),
                    "user::rw-\nuser:4242:r--\ngroup::r--\nmask::r--\nother::---\n\n");
        }},
+      {"a file without a list stays without one in a folder with a default list",
+       [](const Place& place) {
+         Shell("setfacl -d -m u:4343:rwx,m:rwx " + Quoted(place.folder));
+         return std::string();
+       },
+       kRoot, "replaced",
+       [](const Place& place) {
+         EXPECT_EQ(Shell("getfacl --omit-header -n " + Quoted(place.target)),
+                   "user::rw-\ngroup::r--\nother::r--\n\n");
+       }},
       {"an extended attribute survives",
        [](const Place& place) {
          const ProcessResult set = RunProgram(
