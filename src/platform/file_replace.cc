@@ -48,7 +48,7 @@ int ReplaceFileAtomically(const std::string& path, std::string_view content, std
   std::string folder;
   std::string base;
   SplitTargetName(target, &folder, &base);
-  const int target_fd = OpenToWriteInPlace(target);
+  int target_fd = OpenToWriteInPlace(target);
   if (target_fd < 0 && errno != ENOENT) {
     *error = Describe("cannot write", target, errno);
     return -1;
@@ -72,22 +72,24 @@ int ReplaceFileAtomically(const std::string& path, std::string_view content, std
     CloseInPlaceFile(target_fd);
     return -1;
   }
-  const bool rename = target_fd < 0 || (save_folder == folder && TakeOverProperties(target_fd, folder, fd));
+  const bool rename =
+      target_fd < 0 || (save_folder == folder && TakeOverProperties(target_fd, folder, fd));
   bool ok = WriteAll(fd, content);
   int failure = errno;
   if (ok && rename) {
+    // Closed first: Windows moves no file over one that is open.
     CloseTempFile(fd);
     fd = -1;
-    ok = RenameOver(temporary, target) == 0;
+    CloseInPlaceFile(target_fd);
+    target_fd = -1;
+    if (RenameOver(temporary, target) == 0) return 0;
     failure = errno;
     // A file mounted on its own takes no rename: it is written in place.
-    if (!ok && failure == EBUSY && target_fd >= 0) {
+    ok = failure == EBUSY;
+    if (ok) {
+      target_fd = OpenToWriteInPlace(target);
       fd = OpenToCopyFrom(temporary);
-      ok = fd >= 0;
-    }
-    if (ok && fd < 0) {
-      CloseInPlaceFile(target_fd);
-      return 0;
+      ok = target_fd >= 0 && fd >= 0;
     }
   }
   std::string saved;
