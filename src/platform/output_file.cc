@@ -54,6 +54,7 @@ int OutputFile::OpenTemporary() {
   // the system's temporary folder and are then copied in.
   if (fd_ < 0 && !created_target_ && (errno == EACCES || errno == EPERM)) {
     save_folder_ = SystemTempFolder();
+    RemoveAbandonedTempFiles(save_folder_);
     fd_ = CreateTempFile(save_folder_, base, "", &temp_path_);
     mode_ = Mode::kInPlace;
   }
