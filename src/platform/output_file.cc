@@ -16,6 +16,7 @@ OutputFile::~OutputFile() { Abandon(); }
 int OutputFile::Open(const std::string& target, bool replace) {
   Abandon();
   damaged_ = false;
+  went_in_place_ = false;
   saved_copy_.clear();
   target_ = target;
   return replace ? OpenToReplace() : OpenToAppend();
@@ -126,6 +127,7 @@ int OutputFile::Commit() {
         const bool busy = errno == EBUSY && lock_fd_ >= 0 && !created_target_;
         if (busy) fd_ = OpenToCopyFrom(temp_path_);
         const int result = busy && fd_ >= 0 ? WriteTargetInPlace() : -1;
+        went_in_place_ = result == 0;
         const int error = errno;
         Abandon();
         errno = error;

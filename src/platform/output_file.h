@@ -54,6 +54,9 @@ class OutputFile {
   // content could not be put back; saved_copy() then names the copy of the old
   // content that was kept, or is empty.
   bool damaged() const { return damaged_; }
+  // True after a Commit that meant to rename wrote the target in place after
+  // all, the system refusing the rename (a file mounted on its own).
+  bool went_in_place() const { return went_in_place_; }
   const std::string& saved_copy() const { return saved_copy_; }
 
   // What Commit does to the target ("replaced", "written in place", "written
@@ -129,6 +132,7 @@ class OutputFile {
   bool created_target_ = false;   // kTemporary: the lock was taken on a new empty target
   bool told_waiting_ = false;     // the wait for another run was told
   bool damaged_ = false;          // see damaged()
+  bool went_in_place_ = false;    // see went_in_place()
   std::string saved_copy_;        // see saved_copy()
 };
 

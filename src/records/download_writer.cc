@@ -80,7 +80,8 @@ int WriteFile(RunState& run, WriteResult* outcome) {
   if (result == 0) {
     errno = 0;
     result = file.Commit();
-    if (result == 0) outcome->target_outcome = committed;
+    if (result == 0)
+      outcome->target_outcome = file.went_in_place() ? "written in place" : committed;
     if (result != 0) error_number = errno;
   }
   if (result != 0) {
