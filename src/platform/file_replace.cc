@@ -49,6 +49,10 @@ int ReplaceFileAtomically(const std::string& path, std::string_view content, std
   std::string base;
   SplitTargetName(target, &folder, &base);
   int target_fd = OpenToWriteInPlace(target);
+  // A file this user may not write can still be renamed over where that keeps
+  // all it is; it is opened to read what it is.
+  const bool writable = target_fd >= 0;
+  if (!writable && errno == EACCES) target_fd = OpenToCopyFrom(target);
   if (target_fd < 0 && errno != ENOENT) {
     *error = Describe("cannot write", target, errno);
     return -1;
@@ -74,8 +78,12 @@ int ReplaceFileAtomically(const std::string& path, std::string_view content, std
   }
   const bool rename =
       target_fd < 0 || (save_folder == folder && TakeOverProperties(target_fd, folder, fd));
-  bool ok = WriteAll(fd, content);
-  int failure = errno;
+  bool ok = rename || writable;
+  int failure = EACCES;
+  if (ok) {
+    ok = WriteAll(fd, content);
+    failure = errno;
+  }
   if (ok && rename) {
     // Closed first: Windows moves no file over one that is open.
     CloseTempFile(fd);

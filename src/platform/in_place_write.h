@@ -33,7 +33,8 @@ InPlaceResult WriteInPlace(int target_fd, int staged_fd, const std::string& targ
 // cutting it, and without waiting for a reader of a FIFO; -1 when it cannot be
 // opened.
 int OpenToWriteInPlace(const std::string& path);
-// Opens `path` for reading; -1 when it cannot be.
+// Opens `path` for reading, without waiting for a writer of a FIFO; -1 when it
+// cannot be.
 int OpenToCopyFrom(const std::string& path);
 // Creates the new file `path` for reading and writing by this user only; -1
 // when it cannot be created (EEXIST when it exists).

@@ -45,13 +45,14 @@ void UseFileCache(int fd) {
 
 }  // namespace
 
-// Without blocking: a FIFO without a reader must not hold the caller up.
+// Without blocking: a FIFO without a reader or writer must not hold the
+// caller up.
 int OpenToWriteInPlace(const std::string& path) {
   return open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
 }
 
 int OpenToCopyFrom(const std::string& path) {
-  return open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+  return open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
 }
 
 int CreateSavedCopy(const std::string& path) {

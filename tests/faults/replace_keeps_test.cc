@@ -60,8 +60,7 @@ ProcessResult RunAs(const Who& who, const std::string& program,
                     const std::string& input = {}) {
   std::vector<std::string> wrapped{"--reuid=" + std::to_string(who.uid),
                                    "--regid=" + std::to_string(who.gid)};
-  wrapped.push_back(who.groups.empty() ? std::string("--clear-groups")
-                                       : "--groups=" + who.groups);
+  wrapped.push_back(who.groups.empty() ? std::string("--clear-groups") : "--groups=" + who.groups);
   wrapped.push_back("--");
   wrapped.push_back(program);
   wrapped.insert(wrapped.end(), arguments.begin(), arguments.end());
@@ -90,10 +89,9 @@ void OpenToEveryone(const Installation& installation) {
   fs::permissions(installation.root(), fs::perms::all, fs::perm_options::add);
   for (const auto& entry : fs::recursive_directory_iterator(installation.root())) {
     fs::permissions(entry.path(),
-                    entry.is_directory() ? fs::perms::all & ~fs::perms::others_write &
-                                               ~fs::perms::group_write
-                                         : fs::perms::owner_read | fs::perms::group_read |
-                                               fs::perms::others_read,
+                    entry.is_directory()
+                        ? fs::perms::all & ~fs::perms::others_write & ~fs::perms::group_write
+                        : fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read,
                     fs::perm_options::add);
   }
 }
@@ -102,7 +100,8 @@ void OpenToEveryone(const Installation& installation) {
 // that a mount is never seen outside it; empty, or why it cannot be had.
 std::string OwnMountNamespace() {
   static const std::string reason = [] {
-    if (::unshare(CLONE_NEWNS) != 0 || ::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
+    if (::unshare(CLONE_NEWNS) != 0 ||
+        ::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
       return std::string("no mount namespace: ") + std::strerror(errno);
     }
     return std::string();
@@ -112,13 +111,13 @@ std::string OwnMountNamespace() {
 
 // Ends the test when it cannot run here: without root, setpriv, setfacl and
 // setfattr it skips, and fails under CI=true.
-#define REQUIRE_ROOT_AND_TOOLS()                                                          \
-  do {                                                                                    \
-    if (::geteuid() != 0) KELVADOR_SKIP_OR_FAIL_IN_CI("needs root");                      \
+#define REQUIRE_ROOT_AND_TOOLS()                                                         \
+  do {                                                                                   \
+    if (::geteuid() != 0) KELVADOR_SKIP_OR_FAIL_IN_CI("needs root");                     \
     for (const char* tool : {"/usr/bin/setpriv", "/usr/bin/setfacl", "/usr/bin/getfacl", \
-                             "/usr/bin/setfattr", "/usr/bin/getfattr"}) {                 \
-      if (!FileExists(tool)) KELVADOR_SKIP_OR_FAIL_IN_CI(std::string("needs ") + tool);   \
-    }                                                                                     \
+                             "/usr/bin/setfattr", "/usr/bin/getfattr"}) {                \
+      if (!FileExists(tool)) KELVADOR_SKIP_OR_FAIL_IN_CI(std::string("needs ") + tool);  \
+    }                                                                                    \
   } while (0)
 
 // The folder of the download file, beside the installation's work folder.
@@ -156,8 +155,7 @@ std::vector<Case> Cases() {
       {"an access control list survives and the folder's default list changes nothing",
        [](const Place& place) {
          Shell("chmod 0640 " + Quoted(place.target) + " && setfacl -m u:4242:r " +
-               Quoted(place.target) + " && setfacl -d -m u:4343:rwx,m:rwx " +
-               Quoted(place.folder));
+               Quoted(place.target) + " && setfacl -d -m u:4343:rwx,m:rwx " + Quoted(place.folder));
          return std::string();
        },
        kRoot, "replaced",
@@ -199,8 +197,7 @@ std::vector<Case> Cases() {
          EXPECT_EQ(info.st_uid, kOwner);
          EXPECT_EQ(info.st_gid, kTeam);
          EXPECT_EQ(info.st_mode & 07777, 0660u);
-         const ProcessResult read =
-             RunAs(Who{kOwner, kOwner, ""}, "/bin/cat", {place.target}, "/");
+         const ProcessResult read = RunAs(Who{kOwner, kOwner, ""}, "/bin/cat", {place.target}, "/");
          EXPECT_EQ(read.out, kNewContent) << read.err;
        }},
       {"a file its user may write in a folder he may not write",
@@ -264,9 +261,9 @@ TEST(ReplaceKeeps, WhatAnInPlaceWriteKeeps) {
       if (RunningInCi()) ADD_FAILURE() << "missing under CI=true: " << reason;
       continue;
     }
-    const ProcessResult result = RunAs(c.who, BuiltProgram("kelvador"),
-                                       {"KEEP", "T1", place.target, "1"}, installation.work(),
-                                       RunEnvironment(place));
+    const ProcessResult result =
+        RunAs(c.who, BuiltProgram("kelvador"), {"KEEP", "T1", place.target, "1"},
+              installation.work(), RunEnvironment(place));
     EXPECT_EQ(result.out, "2 Saetze kopiert in Datei " + place.target + " \n") << result.err;
     EXPECT_EQ(result.exit_status, 0);
     EXPECT_EQ(ReadWholeFile(place.target), kNewContent);
@@ -286,8 +283,8 @@ TEST(ReplaceKeeps, AFileWithoutSuchPropertiesIsStillRenamedOver) {
   const Place place = MakeInstallation(installation);
   const ino_t old_inode = StatusOf(place.target).st_ino;
   const ProcessResult result =
-      RunAs(kRoot, BuiltProgram("kelvador"), {"KEEP", "T1", place.target, "1"},
-            installation.work(), RunEnvironment(place));
+      RunAs(kRoot, BuiltProgram("kelvador"), {"KEEP", "T1", place.target, "1"}, installation.work(),
+            RunEnvironment(place));
   EXPECT_EQ(result.exit_status, 0) << result.err;
   EXPECT_EQ(ReadWholeFile(place.target), kNewContent);
   EXPECT_NE(StatusOf(place.target).st_ino, old_inode);
@@ -312,11 +309,12 @@ TEST(ReplaceKeeps, AFailureWhileWritingInPlacePutsTheOldContentBack) {
   fs::permissions(small, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
                              fs::perms::others_read | fs::perms::others_exec);
 
-  const ProcessResult result = RunAs(kTeamMember, BuiltProgram("kelvador"),
-                                     {"BIG", "T1", target, "1"}, installation.work(),
-                                     RunEnvironment(place));
-  EXPECT_EQ(result.out, "Ausgabedatei konnte nicht geschrieben werden \n0 Saetze kopiert in Datei " +
-                            target + " \n")
+  const ProcessResult result =
+      RunAs(kTeamMember, BuiltProgram("kelvador"), {"BIG", "T1", target, "1"}, installation.work(),
+            RunEnvironment(place));
+  EXPECT_EQ(
+      result.out,
+      "Ausgabedatei konnte nicht geschrieben werden \n0 Saetze kopiert in Datei " + target + " \n")
       << result.err;
   EXPECT_NE(result.err.find("No space left on device"), std::string::npos) << result.err;
   EXPECT_TRUE(ReadWholeFile(target) == old_content);
@@ -334,10 +332,13 @@ TEST(ReplaceKeeps, TheSettingsFileKeepsOwnerGroupListAndLinks) {
     const char* name;
     Who who;
     bool hard_link;
+    const char* mode;
   };
   const SettingsCase cases[] = {
-      {"another member of the group, with a list granting another user", kTeamMember, false},
-      {"root, the file having a second name", kRoot, true},
+      {"another member of the group, with a list granting another user", kTeamMember, false,
+       "0660"},
+      {"root, the file having a second name", kRoot, true, "0660"},
+      {"the owner, the file read-only", Who{kOwner, kTeam, ""}, false, "0440"},
   };
   for (const SettingsCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -347,7 +348,8 @@ TEST(ReplaceKeeps, TheSettingsFileKeepsOwnerGroupListAndLinks) {
     OpenToEveryone(installation);
     fs::permissions(installation.files(), fs::perms::all);
     ASSERT_EQ(::chown(file.c_str(), kOwner, kTeam), 0);
-    Shell("chmod 0660 " + Quoted(file) + " && setfacl -m u:4242:r " + Quoted(file));
+    Shell("chmod " + std::string(c.mode) + " " + Quoted(file) + " && setfacl -m u:4242:r " +
+          Quoted(file));
     if (c.hard_link) fs::create_hard_link(file, installation.root() + "/second-name.ini");
     const std::string acl_before = Shell("getfacl --omit-header -n " + Quoted(file));
 
