@@ -10,12 +10,13 @@ build_packages=(cmake make g++ pkg-config libsqlite3-dev libpq-dev unixodbc-dev 
 # nlohmann-json3-dev: the status file, also in the Windows build. scdoc: the
 # manual pages. libgmock-dev: GoogleTest's CMake package refers to its files.
 # clang: the fuzz targets. time: bench/run.sh. util-linux: flock in the Wine
-# test runner. python3: the include check and the Wine suite. gdb: the core
-# image in the secrets test.
+# test runner, setpriv and unshare in the fault tests. python3: the include
+# check and the Wine suite. gdb: the core image in the secrets test. acl and
+# attr: setfacl/getfacl and setfattr/getfattr in the replace tests.
 package_packages=(debhelper dpkg-dev fakeroot lintian devscripts man-db groff-base systemd zip)
 test_packages=(libgtest-dev libgmock-dev libbenchmark-dev nettle-dev
   postgresql postgresql-client odbc-postgresql libsqliteodbc unixodbc
-  clang libclang-rt-14-dev time util-linux python3 gdb)
+  clang libclang-rt-14-dev time util-linux python3 gdb acl attr)
 # The Windows build and its tests: the cross compiler, GoogleTest's sources for
 # it, Wine to run the programs and the 32-bit SQLite ODBC driver Wine's odbc32
 # reaches through unixODBC.

@@ -1,6 +1,10 @@
 #include "platform/output_file.h"
 
+#include <cerrno>
+
 #include "platform/file_lock.h"
+#include "platform/in_place_write.h"
+#include "platform/keep_properties.h"
 #include "platform/paths.h"
 #include "platform/signals.h"
 #include "platform/target_path.h"
@@ -15,6 +19,9 @@ int OutputFile::Open(const std::string& target, bool replace) {
   // A link another user planted is refused here, and a name for a descriptor
   // this process inherited (`... /dev/stdout 1 >> log`) is written through
   // it, for replacing as for appending: never reopened, cut or renamed over.
+  damaged_ = false;
+  went_in_place_ = false;
+  saved_copy_.clear();
   const TargetPath resolved = ResolveTarget(target);
   if (resolved.kind == TargetPath::Kind::kRefused) return -1;
   if (resolved.kind == TargetPath::Kind::kDescriptor) {
@@ -62,8 +69,17 @@ int OutputFile::OpenTemporary() {
   std::string folder;
   std::string base;
   SplitTargetName(target_, &folder, &base);
+  save_folder_ = folder;
   fd_ = CreateTempFile(folder, base, kNewContentKind, &temp_path_);
   mode_ = Mode::kTemporary;
+  // A file this run may write in a folder it may not: the records wait in
+  // the system's temporary folder and are then copied in.
+  if (fd_ < 0 && !created_target_ && (errno == EACCES || errno == EPERM)) {
+    save_folder_ = SystemTempFolder();
+    RemoveAbandonedTempFiles(save_folder_);
+    fd_ = CreateTempFile(save_folder_, base, kNewContentKind, &temp_path_);
+    mode_ = Mode::kInPlace;
+  }
   if (fd_ < 0) {
     Abandon();
     return -1;
@@ -72,7 +88,19 @@ int OutputFile::OpenTemporary() {
   // second descriptor from the close before the rename until after it.
   temp_keeper_ = KeepLock(fd_);
   temp_slot_ = RemoveOnSignal(temp_path_);
+  // A target created only for its lock was missing: the new file takes its
+  // place by a rename.
+  if (mode_ == Mode::kTemporary && !created_target_ && !TakeOverProperties(lock_fd_, folder, fd_)) {
+    mode_ = Mode::kInPlace;
+  }
   return 0;
+}
+
+int OutputFile::WriteTargetInPlace() {
+  const InPlaceResult written = WriteInPlace(lock_fd_, fd_, target_, save_folder_, &saved_copy_);
+  if (written == InPlaceResult::kWritten) return 0;
+  damaged_ = written == InPlaceResult::kDamaged;
+  return -1;
 }
 
 int OutputFile::Commit() {
@@ -113,9 +141,21 @@ int OutputFile::Commit() {
       }
       const int closed = CloseFile(fd_);
       fd_ = -1;
-      if (closed != 0 || ReplaceTarget(temp_path_, target_, &lock_fd_) != 0) {
+      if (closed != 0) {
         Abandon();
         return -1;
+      }
+      if (ReplaceTarget(temp_path_, target_, &lock_fd_) != 0) {
+        // A file mounted on its own cannot be renamed over: it is written in
+        // place, as any other target the rename would change.
+        const bool busy = errno == EBUSY && lock_fd_ >= 0 && !created_target_;
+        if (busy) fd_ = OpenToCopyFrom(temp_path_);
+        const int result = busy && fd_ >= 0 ? WriteTargetInPlace() : -1;
+        went_in_place_ = result == 0;
+        const int error = errno;
+        Abandon();
+        errno = error;
+        return result;
       }
       ForgetOnSignal(temp_slot_);
       temp_slot_ = -1;
@@ -127,6 +167,15 @@ int OutputFile::Commit() {
       created_target_ = false;
       mode_ = Mode::kNone;
       return 0;
+    }
+    case Mode::kInPlace: {
+      // The temporary file's work is done either way: Abandon removes it and
+      // lets the lock go.
+      const int result = WriteTargetInPlace();
+      const int error = errno;
+      Abandon();
+      errno = error;
+      return result;
     }
   }
   return -1;
@@ -148,6 +197,7 @@ void OutputFile::Abandon() {
       }
       break;
     case Mode::kTemporary:
+    case Mode::kInPlace:
       // Closed first: Windows removes no file that is still open.
       if (fd_ >= 0) CloseFile(fd_);
       fd_ = -1;

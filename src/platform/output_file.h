@@ -13,8 +13,12 @@ namespace kelvador {
 // name for an inherited descriptor (/dev/stdout, /dev/fd/N) is written
 // through that descriptor, and a link or file another user planted in a
 // shared sticky folder is refused. Replacing a regular or missing file writes
-// a temporary file beside it that is renamed over the target once complete; a
-// target that is no regular file (a FIFO, a terminal; on Windows a device
+// a temporary file beside it that is renamed over the target once complete,
+// where the rename keeps what the target is (platform/keep_properties.h);
+// everywhere else the complete temporary file (beside the target, or in the
+// system's temporary folder where the target's folder takes no new file) is
+// copied into the target in place (platform/in_place_write.h); a target that
+// is no regular file (a FIFO, a terminal; on Windows a device
 // such as NUL or CON) is written directly; appending records the old length in
 // a journal beside the file (platform/append_journal.h) and cuts the file back
 // on failure. A regular target is locked from Open until Commit or Abandon
@@ -41,19 +45,31 @@ class OutputFile {
   int fd() const { return fd_; }
 
   // True when the records go to a new regular file, written from its start.
-  bool writes_new_file() const { return mode_ == Mode::kTemporary; }
+  bool writes_new_file() const { return mode_ == Mode::kTemporary || mode_ == Mode::kInPlace; }
 
   // Makes what was written the target's content: for a temporary file flush to
-  // disk, keep the old file's permission bits and rename it over the target.
-  // Returns 0, or -1 after which the target has its old content or length.
+  // disk and rename it over the target, or copy it into the target in place.
+  // Returns 0, or -1 after which the target has its old content or length
+  // (unless damaged() says otherwise).
   int Commit();
 
-  // What Commit does to the target ("replaced", "written directly",
-  // "appended") and what Abandon leaves of it ("untouched", "written directly"
-  // for a target written directly, "cut back", or "appended" where the old
-  // length is unknown), for the run's report. Ask before calling either.
+  // True after a Commit failed while writing the target in place and its old
+  // content could not be put back; saved_copy() then names the copy of the old
+  // content that was kept, or is empty.
+  bool damaged() const { return damaged_; }
+  // True after a Commit that meant to rename wrote the target in place after
+  // all, the system refusing the rename (a file mounted on its own).
+  bool went_in_place() const { return went_in_place_; }
+  const std::string& saved_copy() const { return saved_copy_; }
+
+  // What Commit does to the target ("replaced", "written in place", "written
+  // directly", "appended") and what Abandon leaves of it ("untouched",
+  // "written directly" for a target written directly, "cut back", or
+  // "appended" where the old length is unknown), for the run's report. Ask
+  // before calling either.
   const char* CommitOutcome() const {
     return mode_ == Mode::kTemporary ? "replaced"
+           : mode_ == Mode::kInPlace ? "written in place"
            : mode_ == Mode::kDirect  ? "written directly"
            : mode_ == Mode::kAppend  ? "appended"
                                      : "untouched";
@@ -70,7 +86,9 @@ class OutputFile {
   void Abandon();
 
  private:
-  enum class Mode { kNone, kTemporary, kDirect, kAppend };
+  // kTemporary: a temporary file to rename; kInPlace: a temporary file to copy
+  // into the target.
+  enum class Mode { kNone, kTemporary, kInPlace, kDirect, kAppend };
 
   // Opens target_ to append under its lock, with the journal begun (fd_,
   // old_length_, journal_). Returns 0 or -1.
@@ -83,8 +101,14 @@ class OutputFile {
   // (lock_fd_, created_target_), and cuts back what a dead run's append left.
   // Returns 0, or -1 after abandoning.
   int LockTarget();
-  // Creates the temporary file beside target_ (fd_, temp_path_, temp_slot_).
+  // Creates the temporary file beside target_, or in the system's temporary
+  // folder where target_'s folder takes none (fd_, temp_path_, temp_slot_,
+  // save_folder_), and chooses between renaming it and copying it in place
+  // (mode_). Returns 0, or -1 after abandoning.
   int OpenTemporary();
+  // Copies the complete temporary file into the locked target; 0 or -1 with
+  // damaged_ and saved_copy_ set.
+  int WriteTargetInPlace();
 
   // The system's side of Commit and Abandon, one version per platform; each
   // returns 0 or -1. ReplaceTarget moves the complete temporary file over the
@@ -102,7 +126,8 @@ class OutputFile {
   Mode mode_ = Mode::kNone;
   int fd_ = -1;
   std::string target_;            // the file the content is for (a symbolic link resolved)
-  std::string temp_path_;         // kTemporary only
+  std::string temp_path_;         // kTemporary and kInPlace only
+  std::string save_folder_;       // kInPlace: where the old content is saved
   int temp_slot_ = -1;            // its entry in the signal-time removal list
   int temp_keeper_ = -1;          // a second descriptor holding its lock, or -1
   std::int64_t old_length_ = -1;  // kAppend to a regular file only
@@ -110,6 +135,9 @@ class OutputFile {
   int lock_fd_ = -1;              // kTemporary: the locked target
   bool created_target_ = false;   // kTemporary: the lock was taken on a new empty target
   bool told_waiting_ = false;     // the wait for another run was told
+  bool damaged_ = false;          // see damaged()
+  bool went_in_place_ = false;    // see went_in_place()
+  std::string saved_copy_;        // see saved_copy()
 };
 
 }  // namespace kelvador

@@ -1,17 +1,14 @@
 // The download file on POSIX systems. Writing through a symbolic link replaces
-// the file it points to; a replaced file keeps its permission bits and, where
-// this user may set them, its owner and group.
+// the file it points to; a replaced file keeps its permission bits, owner,
+// group, access control lists and extended attributes, or is written in place.
 #include <cerrno>
-#include <cstdlib>
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "platform/append_journal.h"
+#include "platform/keep_properties.h"
 #include "platform/output_file.h"
-#include "platform/paths.h"
-#include "platform/temp_files.h"
 
 namespace kelvador {
 namespace {
@@ -25,17 +22,12 @@ int OutputFile::OpenToReplace() {
   // instead of a temporary file being written that cannot be renamed to "".
   if (target_.empty()) return -1;
 
+  // The name arrives with its links followed (platform/target_path.h): a link
+  // found here now was put in its place since, and is not followed.
   struct stat info {};
   if (lstat(target_.c_str(), &info) == 0 && S_ISLNK(info.st_mode)) {
-    char* real = realpath(target_.c_str(), nullptr);
-    if (real == nullptr) {  // a dangling link: opening creates the file it names
-      fd_ = open(target_.c_str(), kWriteFlags | O_TRUNC, 0666);
-      if (fd_ < 0) return -1;
-      mode_ = Mode::kDirect;
-      return 0;
-    }
-    target_ = real;
-    std::free(real);
+    errno = ELOOP;
+    return -1;
   }
   const bool exists = stat(target_.c_str(), &info) == 0;
   if (!exists && errno != ENOENT) return -1;
@@ -56,12 +48,9 @@ int OutputFile::OpenToReplace() {
     return -1;
   }
   if (OpenTemporary() != 0) return -1;
-  if (info.st_uid != geteuid() || info.st_gid != getegid()) {
-    if (fchown(fd_, info.st_uid, info.st_gid) != 0) {
-      // Not permitted to this user: the new file is theirs, with the old permission bits.
-    }
+  if (created_target_ && fchmod(fd_, info.st_mode & 07777) != 0) {
+    // The new file keeps the temporary file's bits, readable by this user only.
   }
-  fchmod(fd_, info.st_mode & 07777);
   return 0;
 }
 
@@ -75,12 +64,7 @@ int OutputFile::KeepLock(int fd) { return fcntl(fd, F_DUPFD_CLOEXEC, 0); }
 // Renamed through the folder: the temporary name may pass the system's limit
 // for a whole path where the target's own name fits.
 int OutputFile::ReplaceTarget(const std::string& temp_path, const std::string& target, int*) {
-  if (RenameThroughFolder(temp_path, target) != 0) return -1;
-  std::string folder;
-  std::string base;
-  SplitTargetName(target, &folder, &base);
-  journal_platform::SyncFolder(folder);
-  return 0;
+  return RenameOver(temp_path, target);
 }
 
 void OutputFile::RemoveFile(const std::string& path) { RemoveThroughFolder(path); }

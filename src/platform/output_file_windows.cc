@@ -9,6 +9,7 @@
 
 #include "platform/append_journal.h"
 #include "platform/file_lock.h"
+#include "platform/keep_properties.h"
 #include "platform/output_file.h"
 
 namespace kelvador {
@@ -65,12 +66,11 @@ int OutputFile::KeepLock(int) { return -1; }
 // just before the move is tried again.
 int OutputFile::ReplaceTarget(const std::string& temp_path, const std::string& target,
                               int* lock_fd) {
-  constexpr DWORD kMove = MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH;
-  if (MoveFileExA(temp_path.c_str(), target.c_str(), kMove)) return 0;
+  if (RenameOver(temp_path, target) == 0) return 0;
   if (*lock_fd < 0) return -1;
   CloseLockedTarget(*lock_fd);
   *lock_fd = -1;
-  return MoveFileExA(temp_path.c_str(), target.c_str(), kMove) ? 0 : -1;
+  return RenameOver(temp_path, target);
 }
 
 void OutputFile::RemoveFile(const std::string& path) { DeleteFileA(path.c_str()); }

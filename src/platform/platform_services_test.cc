@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -207,6 +208,33 @@ TEST(OutputFile, ReplaceAppendAndAbandonLeaveTheExpectedContent) {
     }
     EXPECT_EQ(ReadWholeFile(target), c.expected) << c.name;
     EXPECT_EQ(folder.Names(), std::vector<std::string>{"out.txt"}) << c.name;
+  }
+}
+
+// A rename would leave the other name with the old content: both names get
+// the new records, written in place; an abandoned one leaves both as they were.
+TEST(OutputFile, AHardLinkedTargetIsWrittenInPlace) {
+  for (const bool commit : {true, false}) {
+    TestFolder folder;
+    const std::string target = folder.File("out.txt");
+    const std::string other = folder.File("other.txt");
+    WriteWholeFile(target, "old content");
+    std::filesystem::create_hard_link(target, other);
+    OutputFile file;
+    ASSERT_EQ(file.Open(target, true), 0);
+    EXPECT_STREQ(file.CommitOutcome(), "written in place");
+    ASSERT_TRUE(WriteAll(file.fd(), "new\nrecords"));
+    if (commit) {
+      EXPECT_EQ(file.Commit(), 0);
+    } else {
+      file.Abandon();
+    }
+    const std::string expected = commit ? InDownloadFile("new\nrecords") : "old content";
+    EXPECT_EQ(ReadWholeFile(target), expected) << commit;
+    EXPECT_EQ(ReadWholeFile(other), expected) << commit;
+    std::vector<std::string> names = folder.Names();
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"other.txt", "out.txt"})) << commit;
   }
 }
 

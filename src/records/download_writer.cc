@@ -80,13 +80,19 @@ int WriteFile(RunState& run, WriteResult* outcome) {
   if (result == 0) {
     errno = 0;
     result = file.Commit();
-    if (result == 0) outcome->target_outcome = committed;
+    if (result == 0)
+      outcome->target_outcome = file.went_in_place() ? "written in place" : committed;
     if (result != 0) error_number = errno;
   }
   if (result != 0) {
-    outcome->target_outcome = abandoned;
+    outcome->target_outcome = file.damaged() ? "partly written" : abandoned;
     file.Abandon();
     outcome->why = "cannot write " + target + ": " + ErrorText(error_number);
+    if (file.damaged()) {
+      outcome->why += file.saved_copy().empty()
+                          ? "; it is partly written"
+                          : "; it is partly written, its old content is in " + file.saved_copy();
+    }
     return kOutputNotWritten;
   }
   return 0;

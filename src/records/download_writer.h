@@ -20,8 +20,9 @@ int WriteFile(RunState& run);
 
 // What writing did to the target, and why it failed, for the run's report.
 struct WriteResult {
-  const char* target_outcome = "untouched";  // "replaced", "written directly", "appended",
-                                             // "cut back" or "untouched"
+  const char* target_outcome = "untouched";  // "replaced", "written in place", "written
+                                             // directly", "appended", "cut back",
+                                             // "partly written" or "untouched"
   std::string why;  // on failure: what could not be done and the system's reason
 };
 

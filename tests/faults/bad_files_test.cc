@@ -89,11 +89,11 @@ const std::vector<Case>& Cases() {
          WriteWholeFile(Definition(i), std::string("[S\x00]\n\xff=\x01\nSQL001\n[[\n=", 20));
        },
        "out.txt", false, 3, ""},
-      {"TargetInAReadOnlyFolder",
+      {"TargetMissingInAReadOnlyFolder",
        [](const Installation& i) {
-         // The file itself may be written; its folder takes no temporary file.
-         WriteWholeFile(i.InWork("ro/out.txt"), "old");
-         ::chown(i.InWork("ro/out.txt").c_str(), kUnprivilegedId, kUnprivilegedId);
+         // The folder takes no new file. (An existing file there that this
+         // user may write is written in place: replace_keeps_test.)
+         std::filesystem::create_directories(i.InWork("ro"));
          ::chmod(i.InWork("ro").c_str(), 0555);
        },
        "ro/out.txt", true, 0, std::string(kNotOpened) + "ro/out.txt \n"},
@@ -131,7 +131,7 @@ std::string ExpectedDiagnostic(const std::string& name) {
        "kelvador: cannot read the definition file ./KELVADOR.TEST.INI: Is a directory\n"},
       {"DefinitionFileIsBinaryNoise",
        "kelvador: the definition file ./KELVADOR.TEST.INI looks like UTF-16 text"},
-      {"TargetInAReadOnlyFolder",
+      {"TargetMissingInAReadOnlyFolder",
        "kelvador: the download file was not written: cannot open ro/out.txt: Permission denied\n"},
       {"TargetFileReadOnly",
        "kelvador: the download file was not written: cannot open out.txt: Permission denied\n"},
