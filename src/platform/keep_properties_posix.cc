@@ -14,6 +14,7 @@
 #include "platform/append_journal.h"
 #include "platform/keep_properties.h"
 #include "platform/paths.h"
+#include "platform/temp_files.h"
 
 namespace kelvador {
 namespace {

@@ -9,6 +9,7 @@
 
 #include "platform/keep_properties.h"
 #include "platform/output_file.h"
+#include "platform/temp_files.h"
 
 namespace kelvador {
 namespace {
