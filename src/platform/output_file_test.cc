@@ -151,13 +151,25 @@ TEST(OutputFile, ATargetPathJustWithinTheLimitIsReplaced) {
 }
 
 TEST(OutputFile, AReadOnlyTargetCannotBeReplaced) {
-  if (geteuid() == 0) GTEST_SKIP() << "permissions do not bind root";
   TestFolder folder;
   const std::string target = folder.File("out.txt");
   WriteWholeFile(target, "old");
   chmod(target.c_str(), 0444);
-  OutputFile file;
-  EXPECT_EQ(file.Open(target, true), -1);
+  // Permissions do not bind root: as root, the open is tried by a child that
+  // has become an unprivileged user, in a folder that user may write.
+  const pid_t child = fork();
+  if (child == 0) {
+    if (geteuid() == 0) {
+      chmod(folder.path().c_str(), 0777);
+      if (setresgid(65534, 65534, 65534) != 0 || setresuid(65534, 65534, 65534) != 0) _exit(3);
+    }
+    OutputFile file;
+    _exit(file.Open(target, true) == -1 ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "1: opened, 3: could not become an unprivileged user";
   EXPECT_EQ(ReadWholeFile(target), "old");
 }
 
