@@ -32,6 +32,11 @@ class OdbcSession final : public Session {
   // Prepares and describes the statement; no result columns -1003, more than
   // 30 -1007, both without executing it; then binds the buffers and executes.
   int OpenQuery(const std::string& statement, int* item_count) override;
+  // SQLPrepare, SQLNumResultCols and SQLDescribeCol; the statement is not
+  // executed by this program (see the note for what the driver does). Every
+  // statement with result columns counts as a query: ODBC does not tell
+  // whether it only reads.
+  int DescribeStatement(const std::string& statement, StatementDescription* description) override;
   int FetchRow(RowSlots& slots) override;
   // Frees the statement, which closes its cursor; always 0.
   int CloseQuery() override;
