@@ -10,6 +10,8 @@
 namespace kelvador {
 namespace {
 
+std::string Bytes(int count) { return std::to_string(count) + (count == 1 ? " byte" : " bytes"); }
+
 std::string EncodingName(const db::StatementDescription& description) {
   return description.client_encoding.empty() ? "the client encoding"
                                              : description.client_encoding;
@@ -37,11 +39,11 @@ int MaxItemBytes(const db::ItemDescription& item, const db::StatementDescription
 }
 
 std::string SelectListText(const db::StatementDescription& description) {
-  std::string text = "  item  name                  type                  declared size\n";
+  std::string text = "  item  name                  type                      declared size\n";
   char line[256];
   int position = 0;
   for (const db::ItemDescription& item : description.items) {
-    std::snprintf(line, sizeof line, "  %4d  %-20.20s  %-20.20s  %s\n", ++position,
+    std::snprintf(line, sizeof line, "  %4d  %-20.20s  %-24s  %s\n", ++position,
                   item.name.c_str(), item.type.c_str(), SizeText(item, description).c_str());
     text += line;
   }
@@ -90,9 +92,9 @@ Findings StatementFindings(const db::StatementDescription& description) {
       {Severity::kShown,
        description.client_encoding.empty()
            ? "the client encoding is not told on this route; a character is counted as up to " +
-                 std::to_string(description.max_bytes_per_character) + " bytes"
+                 Bytes(description.max_bytes_per_character)
            : "the client encoding is " + description.client_encoding + ", up to " +
-                 std::to_string(description.max_bytes_per_character) + " bytes a character"});
+                 Bytes(description.max_bytes_per_character) + " a character"});
   return findings;
 }
 

@@ -49,13 +49,13 @@ TEST(StatementFindings, SeverityAndTextFollowTheDescription) {
         {Severity::kShown, "the client encoding is UTF8, up to 4 bytes a character"}}},
       {"varchar(100) in LATIN1 fits",
        Query({Chars("NAME", 100)}, "LATIN1", 1),
-       {{Severity::kShown, "the client encoding is LATIN1, up to 1 bytes a character"}}},
+       {{Severity::kShown, "the client encoding is LATIN1, up to 1 byte a character"}}},
       {"a number of 101 bytes whatever the encoding",
        Query({Bytes("N", 101)}, "LATIN1", 1),
        {{Severity::kWarning,
          "item 1 (N, numeric) can be up to 101 bytes in LATIN1, over the 100 an item may have: "
          "a row with a longer one is refused (status -1406)"},
-        {Severity::kShown, "the client encoding is LATIN1, up to 1 bytes a character"}}},
+        {Severity::kShown, "the client encoding is LATIN1, up to 1 byte a character"}}},
       {"text columns are shown, the encoding untold",
        Query({Unsized("NOTE"), Bytes("ID", 11), Unsized("")}, "", 4),
        {{Severity::kShown,
@@ -95,10 +95,10 @@ TEST(StatementFindings, SelectListShowsEveryItemWithItsSize) {
   const db::StatementDescription description =
       Query({Chars("NAME", 40), Bytes("AMOUNT", 12), Unsized("NOTE")}, "UTF8", 4);
   EXPECT_EQ(SelectListText(description),
-            "  item  name                  type                  declared size\n"
-            "     1  NAME                  varchar(40)           40 characters, up to 160 bytes\n"
-            "     2  AMOUNT                numeric               12 bytes\n"
-            "     3  NOTE                  text                  no declared size\n");
+            "  item  name                  type                      declared size\n"
+            "     1  NAME                  varchar(40)               40 characters, up to 160 bytes\n"
+            "     2  AMOUNT                numeric                   12 bytes\n"
+            "     3  NOTE                  text                      no declared size\n");
 }
 
 }  // namespace

@@ -306,10 +306,13 @@ TEST_P(SessionContractTest, DescribeTellsTheItemsWithoutRunningTheStatement) {
 TEST_P(SessionContractTest, DescribeChangesNothingAndTellsWhatIsNoQuery) {
   const struct {
     const char* statement;
-    bool odbc_can_tell;  // ODBC names no statement kind: only "no result columns"
+    // ODBC names no statement kind: only "no result columns", unless
+    // PostgreSQL is behind it
+    bool odbc_can_tell;
   } cases[] = {
       {"DELETE FROM article", true},
       {"UPDATE article SET qty = 0 RETURNING art_no", false},
+      {"WITH gone AS (DELETE FROM article RETURNING art_no) SELECT art_no FROM gone", false},
   };
   for (const auto& c : cases) {
     StatementDescription description;
@@ -319,7 +322,7 @@ TEST_P(SessionContractTest, DescribeChangesNothingAndTellsWhatIsNoQuery) {
       EXPECT_FALSE(session_->LastError().message.empty()) << c.statement;
       continue;
     }
-    if (GetParam().backend != Backend::kOdbc || c.odbc_can_tell) {
+    if (GetParam().backend != Backend::kOdbc || c.odbc_can_tell || GetParam().server) {
       EXPECT_FALSE(description.is_query) << c.statement;
     }
   }

@@ -24,7 +24,10 @@ std::string OdbcDescribeNote(OdbcDatabase database) {
     case OdbcDatabase::kSqlite:
       return "the SQLite ODBC driver prepared and described the statement without running it";
     case OdbcDatabase::kPostgresql:
-      return "psqlODBC described the statement through the server without running it";
+      // With UseServerSidePrepare=0 psqlODBC may run a statement to describe
+      // it; the session is read-only either way.
+      return "psqlODBC described the statement (with UseServerSidePrepare=0 it may run it to "
+             "do so, on this read-only connection)";
     default:
       return "the ODBC driver described the prepared statement; a driver that cannot describe "
              "unrun may run it to do so, on this read-only connection";
@@ -217,8 +220,30 @@ int OdbcSession::DescribeStatement(const std::string& statement,
     SetDeclaredSize(type, column_size, display_size, &item);
   }
   CloseQuery();
+  if (database_ == OdbcDatabase::kPostgresql && columns > 0) {
+    const int status = DeclarePostgresqlCursorFor(statement);
+    // A syntax error or an unsupported feature is the refusal of a statement
+    // that is no plain query; anything else failed to describe.
+    const std::string& sqlstate = LastError().sqlstate;
+    if (status != 0 && sqlstate != "42601" && sqlstate != "0A000") return status;
+    described.is_query = status == 0;
+  }
   *description = std::move(described);
   return 0;
+}
+
+int OdbcSession::DeclarePostgresqlCursorFor(const std::string& statement) {
+  // As natively: a cursor can be declared only for a plain query, and only
+  // inside a transaction, which is rolled back; nothing runs.
+  if (!SQL_SUCCEEDED(SQLSetConnectAttr(connection_, SQL_ATTR_AUTOCOMMIT,
+                                       reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_OFF), 0))) {
+    return FailWithDiagnostic(SQL_HANDLE_DBC, connection_);
+  }
+  const int status = ExecuteDirect("DECLARE kelvador_check NO SCROLL CURSOR FOR " + statement);
+  SQLEndTran(SQL_HANDLE_DBC, connection_, SQL_ROLLBACK);
+  SQLSetConnectAttr(connection_, SQL_ATTR_AUTOCOMMIT,
+                    reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_ON), 0);
+  return status;
 }
 
 int OdbcSession::FetchRow(RowSlots& slots) {
