@@ -3,7 +3,6 @@
 #include <memory>
 
 #include "check/statement_findings.h"
-
 #include "db/sqlhlp.h"
 #include "definition/definition_check.h"
 #include "definition/definition_reader.h"

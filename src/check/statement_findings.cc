@@ -13,8 +13,7 @@ namespace {
 std::string Bytes(int count) { return std::to_string(count) + (count == 1 ? " byte" : " bytes"); }
 
 std::string EncodingName(const db::StatementDescription& description) {
-  return description.client_encoding.empty() ? "the client encoding"
-                                             : description.client_encoding;
+  return description.client_encoding.empty() ? "the client encoding" : description.client_encoding;
 }
 
 std::string SizeText(const db::ItemDescription& item, const db::StatementDescription& description) {
@@ -43,8 +42,8 @@ std::string SelectListText(const db::StatementDescription& description) {
   char line[256];
   int position = 0;
   for (const db::ItemDescription& item : description.items) {
-    std::snprintf(line, sizeof line, "  %4d  %-20.20s  %-24s  %s\n", ++position,
-                  item.name.c_str(), item.type.c_str(), SizeText(item, description).c_str());
+    std::snprintf(line, sizeof line, "  %4d  %-20.20s  %-24s  %s\n", ++position, item.name.c_str(),
+                  item.type.c_str(), SizeText(item, description).c_str());
     text += line;
   }
   return text;
@@ -55,18 +54,16 @@ Findings StatementFindings(const db::StatementDescription& description) {
   const int item_count = static_cast<int>(description.items.size());
   if (!description.is_query) {
     findings.push_back({Severity::kError,
-                        DatabaseFailureText(DatabaseStage::kOpen, kNotAQuery, "",
-                                            item_count == 0 ? "it returns no rows"
-                                                            : "it does not only read",
-                                            "")});
+                        DatabaseFailureText(
+                            DatabaseStage::kOpen, kNotAQuery, "",
+                            item_count == 0 ? "it returns no rows" : "it does not only read", "")});
     return findings;
   }
   if (item_count > kColumnCount) {
-    findings.push_back({Severity::kError,
-                        DatabaseFailureText(DatabaseStage::kOpen, kTooManyItems, "",
-                                            "the select list has " + std::to_string(item_count) +
-                                                " items",
-                                            "")});
+    findings.push_back(
+        {Severity::kError,
+         DatabaseFailureText(DatabaseStage::kOpen, kTooManyItems, "",
+                             "the select list has " + std::to_string(item_count) + " items", "")});
   }
   std::string unsized;
   for (int position = 1; position <= item_count && position <= kColumnCount; ++position) {
@@ -84,9 +81,10 @@ Findings StatementFindings(const db::StatementDescription& description) {
     }
   }
   if (!unsized.empty()) {
-    findings.push_back({Severity::kShown, "no declared size, so only the rows tell whether a "
-                                          "text is over 100 bytes: " +
-                                              unsized});
+    findings.push_back({Severity::kShown,
+                        "no declared size, so only the rows tell whether a "
+                        "text is over 100 bytes: " +
+                            unsized});
   }
   findings.push_back(
       {Severity::kShown,

@@ -94,11 +94,12 @@ TEST(StatementFindings, SeverityAndTextFollowTheDescription) {
 TEST(StatementFindings, SelectListShowsEveryItemWithItsSize) {
   const db::StatementDescription description =
       Query({Chars("NAME", 40), Bytes("AMOUNT", 12), Unsized("NOTE")}, "UTF8", 4);
-  EXPECT_EQ(SelectListText(description),
-            "  item  name                  type                      declared size\n"
-            "     1  NAME                  varchar(40)               40 characters, up to 160 bytes\n"
-            "     2  AMOUNT                numeric                   12 bytes\n"
-            "     3  NOTE                  text                      no declared size\n");
+  EXPECT_EQ(
+      SelectListText(description),
+      "  item  name                  type                      declared size\n"
+      "     1  NAME                  varchar(40)               40 characters, up to 160 bytes\n"
+      "     2  AMOUNT                numeric                   12 bytes\n"
+      "     3  NOTE                  text                      no declared size\n");
 }
 
 }  // namespace

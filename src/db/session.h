@@ -36,12 +36,12 @@ struct ItemDescription {
 
 // What the database said of a statement it prepared and did not run.
 struct StatementDescription {
-  bool described = false;  // false: the route cannot describe without running
-  bool is_query = false;   // exactly one statement that only reads and returns rows
+  bool described = false;              // false: the route cannot describe without running
+  bool is_query = false;               // exactly one statement that only reads and returns rows
   std::vector<ItemDescription> items;  // every result column, beyond 30 too
   std::string client_encoding;         // empty when the route does not tell
   int max_bytes_per_character = 1;     // of the client encoding
-  std::string note;  // how the route described it, or why it could not
+  std::string note;                    // how the route described it, or why it could not
 };
 
 // One database connection and its single query cursor. Every call returns 0,

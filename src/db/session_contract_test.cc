@@ -71,8 +71,8 @@ class SessionContractTest : public ::testing::TestWithParam<Route> {
     ASSERT_EQ(session_->SetCurrentSchema("VTSYSTEM"), 0);
   }
 
-  int Connect(const std::string& password, std::unique_ptr<Session>* session,
-              SessionError* error, bool read_only_session = false) const {
+  int Connect(const std::string& password, std::unique_ptr<Session>* session, SessionError* error,
+              bool read_only_session = false) const {
     const ConnectRequest request{login_, password, service_, read_only_session};
     switch (GetParam().backend) {
       case Backend::kSqlite:
@@ -263,8 +263,8 @@ TEST_P(SessionContractTest, SchemaStepFollowsTheDatabase) {
 
 TEST_P(SessionContractTest, DescribeTellsTheItemsWithoutRunningTheStatement) {
   StatementDescription description;
-  ASSERT_EQ(session_->DescribeStatement("SELECT art_no, name AS art_name FROM article", &description),
-            0);
+  ASSERT_EQ(
+      session_->DescribeStatement("SELECT art_no, name AS art_name FROM article", &description), 0);
   EXPECT_TRUE(description.described);
   EXPECT_TRUE(description.is_query);
   EXPECT_FALSE(description.note.empty());
@@ -284,20 +284,19 @@ TEST_P(SessionContractTest, DescribeTellsTheItemsWithoutRunningTheStatement) {
   // Running either would end in an error or take seconds; describing them
   // does not.
   const auto started = std::chrono::steady_clock::now();
-  for (const char* unrun : {"SELECT abs(qty - 9223372036854775807 - 1) AS overflow FROM article",
-                            GetParam().server ? "SELECT pg_sleep(5) AS slept FROM article"
-                                              : "SELECT 1 AS slept"}) {
+  for (const char* unrun :
+       {"SELECT abs(qty - 9223372036854775807 - 1) AS overflow FROM article",
+        GetParam().server ? "SELECT pg_sleep(5) AS slept FROM article" : "SELECT 1 AS slept"}) {
     ASSERT_EQ(session_->DescribeStatement(unrun, &description), 0) << unrun;
     EXPECT_EQ(description.items.size(), 1u) << unrun;
   }
   EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(4));
 
-  const std::string thirty_one =
-      "SELECT 1 AS c1" + [] {
-        std::string items;
-        for (int i = 2; i <= 31; ++i) items += ", " + std::to_string(i) + " AS c" + std::to_string(i);
-        return items;
-      }();
+  const std::string thirty_one = "SELECT 1 AS c1" + [] {
+    std::string items;
+    for (int i = 2; i <= 31; ++i) items += ", " + std::to_string(i) + " AS c" + std::to_string(i);
+    return items;
+  }();
   ASSERT_EQ(session_->DescribeStatement(thirty_one, &description), 0);
   EXPECT_TRUE(description.is_query);
   EXPECT_EQ(description.items.size(), 31u) << "every item is described, beyond 30 too";
@@ -403,8 +402,8 @@ TEST_P(ServerSessionContractTest, ReadOnlySessionMakesEveryTransactionReadOnly) 
     std::unique_ptr<Session> session;
     ASSERT_EQ(Connect(password_, &session, nullptr, read_only), 0);
     std::vector<std::string> items;
-    EXPECT_EQ(FetchFirstItems(*session,
-                              "SELECT current_setting('default_transaction_read_only')", &items),
+    EXPECT_EQ(FetchFirstItems(*session, "SELECT current_setting('default_transaction_read_only')",
+                              &items),
               kNoFurtherRow);
     // psqlODBC sessions are read-only in any case.
     const bool want_on = read_only || GetParam().backend == Backend::kOdbc;

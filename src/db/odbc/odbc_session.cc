@@ -212,8 +212,7 @@ int OdbcSession::DescribeStatement(const std::string& statement,
     SQLLEN display_size = 0;
     SQLColAttribute(statement_, column, SQL_DESC_TYPE_NAME, type_name, sizeof type_name,
                     &type_name_length, nullptr);
-    SQLColAttribute(statement_, column, SQL_DESC_DISPLAY_SIZE, nullptr, 0, nullptr,
-                    &display_size);
+    SQLColAttribute(statement_, column, SQL_DESC_DISPLAY_SIZE, nullptr, 0, nullptr, &display_size);
     ItemDescription& item = described.items.emplace_back();
     item.name = reinterpret_cast<const char*>(name);
     item.type = type_name[0] != '\0' ? type_name : "SQL type " + std::to_string(type);

@@ -64,8 +64,8 @@ class OdbcSession final : public Session {
   OdbcDatabase database_;
   SQLHSTMT statement_ = SQL_NULL_HSTMT;
   int item_count_ = 0;
-  std::vector<char> text_;        // item i of row r at ((i * kRowsPerFetch) + r) * 101
-  std::vector<SQLLEN> lengths_;   // length or indicator, same order
+  std::vector<char> text_;       // item i of row r at ((i * kRowsPerFetch) + r) * 101
+  std::vector<SQLLEN> lengths_;  // length or indicator, same order
   std::vector<SQLUSMALLINT> row_statuses_;
   SQLULEN rows_fetched_ = 0;
   SQLULEN next_row_ = 0;

@@ -40,10 +40,10 @@ PostgresqlTypeSize PostgresqlDeclaredSize(unsigned int type_oid, int typmod) {
         // tens, hundreds, ... and adds no digits after the point.
         int scale = (typmod - kTypmodHeader) & 0x7ff;
         if (scale > 1023) scale -= 2048;
-        int bytes = 1 + precision;                // sign and digits
-        if (scale > 0) bytes += 1;                // the point
+        int bytes = 1 + precision;                                 // sign and digits
+        if (scale > 0) bytes += 1;                                 // the point
         if (scale >= precision) bytes += 1 + (scale - precision);  // "0." and zeros
-        if (scale < 0) bytes -= scale;            // the zeros it rounds to
+        if (scale < 0) bytes -= scale;                             // the zeros it rounds to
         return {bytes, false};
       }
       break;
@@ -58,10 +58,9 @@ int PostgresqlMaxBytesPerCharacter(std::string_view encoding) {
     std::string_view name;
     int bytes;
   } kMultiByte[] = {
-      {"UTF8", 4},    {"EUC_TW", 4}, {"GB18030", 4}, {"MULE_INTERNAL", 4},
-      {"EUC_JP", 3},  {"EUC_JIS_2004", 3}, {"EUC_CN", 3}, {"EUC_KR", 3},
-      {"JOHAB", 3},   {"BIG5", 2},   {"GBK", 2},     {"UHC", 2},
-      {"SJIS", 2},    {"SHIFT_JIS_2004", 2},
+      {"UTF8", 4},         {"EUC_TW", 4}, {"GB18030", 4}, {"MULE_INTERNAL", 4},  {"EUC_JP", 3},
+      {"EUC_JIS_2004", 3}, {"EUC_CN", 3}, {"EUC_KR", 3},  {"JOHAB", 3},          {"BIG5", 2},
+      {"GBK", 2},          {"UHC", 2},    {"SJIS", 2},    {"SHIFT_JIS_2004", 2},
   };
   for (const auto& known : kMultiByte) {
     if (known.name == encoding) return known.bytes;

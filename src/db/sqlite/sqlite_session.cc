@@ -95,8 +95,7 @@ class SqliteSession final : public Session {
     return 0;
   }
 
-  int DescribeStatement(const std::string& statement,
-                        StatementDescription* description) override {
+  int DescribeStatement(const std::string& statement, StatementDescription* description) override {
     StatementHandle query;
     bool is_query = false;
     if (const int status = Prepare(statement, &query, &is_query); status != 0) return status;
@@ -106,8 +105,9 @@ class SqliteSession final : public Session {
     // SQLite hands every text out in UTF-8, whatever the file holds.
     description->client_encoding = "UTF-8";
     description->max_bytes_per_character = 4;
-    description->note = "SQLite prepared the statement; it keeps no sizes, and a size in a "
-                        "declared type is not enforced";
+    description->note =
+        "SQLite prepared the statement; it keeps no sizes, and a size in a "
+        "declared type is not enforced";
     const int count = query == nullptr ? 0 : sqlite3_column_count(query.get());
     for (int item = 0; item < count; ++item) {
       const char* name = sqlite3_column_name(query.get(), item);
