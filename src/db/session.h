@@ -70,7 +70,7 @@ class Session {
   virtual int OpenQuery(const std::string& statement, int* item_count) = 0;
 
   // Prepares `statement` and describes its result columns without executing
-  // it and without touching an open query. 0 with `*description` filled (also
+  // it; an open query is closed first. 0 with `*description` filled (also
   // for a statement that is no query or has over 30 items, which it tells), or
   // the status of failing to prepare or describe it with the cause in
   // LastError(). A route that cannot describe unrun returns 0 with
