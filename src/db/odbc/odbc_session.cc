@@ -24,10 +24,7 @@ std::string OdbcDescribeNote(OdbcDatabase database) {
     case OdbcDatabase::kSqlite:
       return "the SQLite ODBC driver prepared and described the statement without running it";
     case OdbcDatabase::kPostgresql:
-      // With UseServerSidePrepare=0 psqlODBC may run a statement to describe
-      // it; the session is read-only either way.
-      return "psqlODBC described the statement (with UseServerSidePrepare=0 it may run it to "
-             "do so, on this read-only connection)";
+      return "psqlODBC described the statement through the server without running it";
     default:
       return "the ODBC driver described the prepared statement; a driver that cannot describe "
              "unrun may run it to do so, on this read-only connection";
