@@ -96,6 +96,7 @@ class SqliteSession final : public Session {
   }
 
   int DescribeStatement(const std::string& statement, StatementDescription* description) override {
+    CloseQuery();
     StatementHandle query;
     bool is_query = false;
     if (const int status = Prepare(statement, &query, &is_query); status != 0) return status;
