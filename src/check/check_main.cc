@@ -14,8 +14,10 @@ constexpr char kUsage[] =
     "\n"
     "Checks, from kelvador's working folder, the extraction of SECTION as kelvador\n"
     "would run it for TERMINAL, without fetching a row: the files it reads, the\n"
-    "settings (secrets masked), the record layout, the connect and the statement.\n"
-    "Exit status: 0 no findings, 1 warnings, 2 errors (also for a wrong command line).\n"
+    "settings (secrets masked), the record layout, the connect (read-only) and the\n"
+    "select list as the database describes the statement without running it.\n"
+    "Exit status: 0 no warning or error, 1 warnings, 2 errors (also for a wrong command\n"
+    "line).\n"
     "\n"
     "  --help     show this text\n"
     "  --version  show the version\n";

@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "db/kelvador_sql.h"
+#include "check/statement_findings.h"
 #include "db/sqlhlp.h"
 #include "definition/definition_check.h"
 #include "definition/definition_reader.h"
@@ -67,39 +67,48 @@ void PrintLayout(const RunState& run, std::FILE* out) {
   Print(out, "  record length " + std::to_string(RecordShape(run.layout).length()) + "\n");
 }
 
-// Connects as kelvador does and opens the statement without fetching a row,
-// then closes it; adds what failed and what the select list shows.
+// Connects read-only as kelvador does and has the database prepare and
+// describe the statement without running it; adds what failed and what the
+// select list shows.
 void CheckDatabase(const RunState& run, bool statement_read, Findings* findings, std::FILE* out) {
   const SystemSettings& settings = run.settings;
   std::unique_ptr<db::Session> session;
   const std::string service = MaskServiceSecrets(settings.net8);
   db::SessionError error;
   const int connected =
-      dbConnect(settings.login, settings.pass, settings.net8, kSchemaName, &session, &error);
+      ConnectReadOnly(settings.login, settings.pass, settings.net8, kSchemaName, &session, &error);
   if (connected != 0) {
     findings->push_back(
         {Severity::kError, DatabaseFailureText(DatabaseStage::kConnect, connected, error.sqlstate,
                                                error.message, "to " + Shown(service))});
     return;
   }
-  Print(out, "database:         connected to " + service + "\n");
+  Print(out, "database:         connected read-only to " + service + "\n");
   if (!statement_read) return;
-  int item_count = 0;
-  const int opened = OpenQuery(*session, run.statement, &item_count);
-  if (opened != 0) {
+  db::StatementDescription description;
+  const int described = session->DescribeStatement(run.statement, &description);
+  if (described != 0) {
     const db::SessionError& error = session->LastError();
-    findings->push_back({Severity::kError, DatabaseFailureText(DatabaseStage::kOpen, opened,
+    findings->push_back({Severity::kError, DatabaseFailureText(DatabaseStage::kOpen, described,
                                                                error.sqlstate, error.message, "")});
     return;
   }
-  CloseQuery(*session);
-  Print(out, "  the statement opens without a row being fetched; its select list has " +
+  if (!description.described) {
+    Print(out, "  " + description.note + "\n");
+    findings->push_back({Severity::kShown, "the statement was not described: " + description.note});
+    return;
+  }
+  const int item_count = static_cast<int>(description.items.size());
+  Print(out, "  the statement was described without running it; its select list has " +
                  std::to_string(item_count) + " items\n");
-  Print(out,
-        "  the items' types and sizes are not described on this route; rows are checked when "
-        "fetched\n");
-  const Findings beyond = CheckSelectList(run.layout, item_count);
-  findings->insert(findings->end(), beyond.begin(), beyond.end());
+  Print(out, "  " + description.note + "\n");
+  Print(out, "select list:\n" + SelectListText(description));
+  const Findings described_findings = StatementFindings(description);
+  findings->insert(findings->end(), described_findings.begin(), described_findings.end());
+  if (description.is_query && item_count <= kColumnCount) {
+    const Findings beyond = CheckSelectList(run.layout, item_count);
+    findings->insert(findings->end(), beyond.begin(), beyond.end());
+  }
 }
 
 const char* SeverityName(Severity severity) {

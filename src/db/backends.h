@@ -21,7 +21,8 @@ int ConnectSqlite(const std::string& path, std::unique_ptr<Session>* session, Se
 // passed as separate connection parameters, never pasted into the URI. Gives
 // up with -12170 when the server does not complete the connect within the
 // connect_timeout of the URI, the service file or PGCONNECT_TIMEOUT, or
-// within 60 s when none is set.
+// within 60 s when none is set. A read-only session adds
+// "-c default_transaction_read_only=on" to the options of the URI or PGOPTIONS.
 int ConnectPostgresql(const ConnectRequest& request, std::unique_ptr<Session>* session,
                       SessionError* error);
 

@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "kelvador/row_slots.h"
 
@@ -16,6 +17,31 @@ struct SessionError {
   std::string sqlstate;  // five characters; empty when the database gives none
   long native_code = 0;  // the database's or driver's own error number, else 0
   std::string message;   // the database's own text, without a trailing newline
+};
+
+// Marks a select-list item whose type declares no size (text, a number
+// without precision): how long its texts are is known only from the rows.
+inline constexpr int kNoDeclaredSize = -1;
+
+// One select-list item as the database declares it.
+struct ItemDescription {
+  std::string name;
+  std::string type;  // the declared type as the database names it
+  // The most the item's text can hold: characters when `size_in_characters`
+  // (each up to StatementDescription::max_bytes_per_character bytes), else
+  // bytes; kNoDeclaredSize when the type declares none.
+  int declared_size = kNoDeclaredSize;
+  bool size_in_characters = false;
+};
+
+// What the database said of a statement it prepared and did not run.
+struct StatementDescription {
+  bool described = false;              // false: the route cannot describe without running
+  bool is_query = false;               // exactly one statement that only reads and returns rows
+  std::vector<ItemDescription> items;  // every result column, beyond 30 too
+  std::string client_encoding;         // empty when the route does not tell
+  int max_bytes_per_character = 1;     // of the client encoding
+  std::string note;                    // how the route described it, or why it could not
 };
 
 // One database connection and its single query cursor. Every call returns 0,
@@ -42,6 +68,15 @@ class Session {
   // `*item_count` holds the number of select-list items. An open query still
   // open is closed first.
   virtual int OpenQuery(const std::string& statement, int* item_count) = 0;
+
+  // Prepares `statement` and describes its result columns without executing
+  // it; an open query is closed first. 0 with `*description` filled (also
+  // for a statement that is no query or has over 30 items, which it tells), or
+  // the status of failing to prepare or describe it with the cause in
+  // LastError(). A route that cannot describe unrun returns 0 with
+  // `described` false and says why in `note`.
+  virtual int DescribeStatement(const std::string& statement,
+                                StatementDescription* description) = 0;
 
   // Converts the next row's items to text in slots 0 .. item_count - 1; slots
   // beyond them are left as they are. A NULL item empties its slot and the call
@@ -78,6 +113,9 @@ struct ConnectRequest {
   std::string login;
   std::string password;
   std::string service;  // the NET8 setting; chooses the backend
+  // Asks the database to refuse every change for the whole session, not only
+  // inside the query's own transaction.
+  bool read_only_session = false;
 };
 
 }  // namespace kelvador::db

@@ -5,6 +5,8 @@
 // whose variables are missing skips, or fails under CI=true.
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <chrono>
 #include <memory>
 #include <string>
 #include <vector>
@@ -69,9 +71,9 @@ class SessionContractTest : public ::testing::TestWithParam<Route> {
     ASSERT_EQ(session_->SetCurrentSchema("VTSYSTEM"), 0);
   }
 
-  int Connect(const std::string& password, std::unique_ptr<Session>* session,
-              SessionError* error) const {
-    const ConnectRequest request{login_, password, service_};
+  int Connect(const std::string& password, std::unique_ptr<Session>* session, SessionError* error,
+              bool read_only_session = false) const {
+    const ConnectRequest request{login_, password, service_, read_only_session};
     switch (GetParam().backend) {
       case Backend::kSqlite:
         return ConnectSqlite(service_, session, error);
@@ -259,6 +261,89 @@ TEST_P(SessionContractTest, SchemaStepFollowsTheDatabase) {
   EXPECT_EQ(items, std::vector<std::string>{"Schraube M4"});
 }
 
+TEST_P(SessionContractTest, DescribeTellsTheItemsWithoutRunningTheStatement) {
+  StatementDescription description;
+  ASSERT_EQ(
+      session_->DescribeStatement("SELECT art_no, name AS art_name FROM article", &description), 0);
+  EXPECT_TRUE(description.described);
+  EXPECT_TRUE(description.is_query);
+  EXPECT_FALSE(description.note.empty());
+  EXPECT_GE(description.max_bytes_per_character, 1);
+  ASSERT_EQ(description.items.size(), 2u);
+  EXPECT_TRUE(description.items[0].name == "art_no" || description.items[0].name == "ART_NO")
+      << description.items[0].name;
+  EXPECT_EQ(description.items[1].name, "art_name");
+  std::string type = description.items[1].type;
+  for (char& c : type) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  // VARCHAR(200), character varying(200), varchar, ...
+  EXPECT_TRUE(type.find("var") != std::string::npos && type.find("char") != std::string::npos)
+      << description.items[1].type;
+  EXPECT_EQ(description.items[1].declared_size, 200) << "name VARCHAR(200)";
+  EXPECT_TRUE(description.items[1].size_in_characters);
+
+  // Running either would end in an error or take seconds; describing them
+  // does not.
+  const auto started = std::chrono::steady_clock::now();
+  for (const char* unrun :
+       {"SELECT abs(qty - 9223372036854775807 - 1) AS overflow FROM article",
+        GetParam().server ? "SELECT pg_sleep(5) AS slept FROM article" : "SELECT 1 AS slept"}) {
+    ASSERT_EQ(session_->DescribeStatement(unrun, &description), 0) << unrun;
+    EXPECT_EQ(description.items.size(), 1u) << unrun;
+  }
+  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(4));
+
+  const std::string thirty_one = "SELECT 1 AS c1" + [] {
+    std::string items;
+    for (int i = 2; i <= 31; ++i) items += ", " + std::to_string(i) + " AS c" + std::to_string(i);
+    return items;
+  }();
+  ASSERT_EQ(session_->DescribeStatement(thirty_one, &description), 0);
+  EXPECT_TRUE(description.is_query);
+  EXPECT_EQ(description.items.size(), 31u) << "every item is described, beyond 30 too";
+}
+
+TEST_P(SessionContractTest, DescribeChangesNothingAndTellsWhatIsNoQuery) {
+  const struct {
+    const char* statement;
+    // ODBC names no statement kind: only "no result columns", unless
+    // PostgreSQL is behind it
+    bool odbc_can_tell;
+  } cases[] = {
+      {"DELETE FROM article", true},
+      {"UPDATE article SET qty = 0 RETURNING art_no", false},
+      {"WITH gone AS (DELETE FROM article RETURNING art_no) SELECT art_no FROM gone", false},
+  };
+  for (const auto& c : cases) {
+    StatementDescription description;
+    const int status = session_->DescribeStatement(c.statement, &description);
+    if (status != 0) {
+      // A driver may refuse to prepare it at all (no RETURNING in SQL it knows).
+      EXPECT_FALSE(session_->LastError().message.empty()) << c.statement;
+      continue;
+    }
+    if (GetParam().backend != Backend::kOdbc || c.odbc_can_tell || GetParam().server) {
+      EXPECT_FALSE(description.is_query) << c.statement;
+    }
+  }
+  StatementDescription description;
+  EXPECT_EQ(session_->DescribeStatement("SELECT x FROM no_such_table", &description),
+            kTableNotFound);
+  EXPECT_NE(session_->LastError().message.find("no_such_table"), std::string::npos)
+      << session_->LastError().message;
+  // Counted on a new connection, so nothing uncommitted could hide a change.
+  std::unique_ptr<Session> other;
+  ASSERT_EQ(Connect(password_, &other, nullptr), 0);
+  ASSERT_EQ(other->SetCurrentSchema("VTSYSTEM"), 0);
+  std::vector<std::string> items;
+  EXPECT_EQ(FetchFirstItems(*other, "SELECT count(*) FROM article WHERE qty > 0", &items),
+            kNoFurtherRow);
+  EXPECT_EQ(items, std::vector<std::string>{"5"});
+  // The session goes on as before.
+  items.clear();
+  EXPECT_EQ(FetchFirstItems(*session_, "SELECT count(*) FROM article", &items), kNoFurtherRow);
+  EXPECT_EQ(items, std::vector<std::string>{"5"});
+}
+
 INSTANTIATE_TEST_SUITE_P(Routes, SessionContractTest, ::testing::ValuesIn(kRoutes),
                          [](const auto& info) { return std::string(info.param.name); });
 
@@ -310,6 +395,20 @@ TEST_P(ServerSessionContractTest, ServerGoingAwayEndsTheFetchWithAnError) {
   EXPECT_EQ(session_->FetchRow(slots), status) << "the end stays the end";
   session_->CloseQuery();  // may report the lost connection
   EXPECT_EQ(session_->CloseQuery(), 0);
+}
+
+TEST_P(ServerSessionContractTest, ReadOnlySessionMakesEveryTransactionReadOnly) {
+  for (const bool read_only : {false, true}) {
+    std::unique_ptr<Session> session;
+    ASSERT_EQ(Connect(password_, &session, nullptr, read_only), 0);
+    std::vector<std::string> items;
+    EXPECT_EQ(FetchFirstItems(*session, "SELECT current_setting('default_transaction_read_only')",
+                              &items),
+              kNoFurtherRow);
+    // psqlODBC sessions are read-only in any case.
+    const bool want_on = read_only || GetParam().backend == Backend::kOdbc;
+    EXPECT_EQ(items, std::vector<std::string>{want_on ? "on" : "off"}) << read_only;
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Routes, ServerSessionContractTest,

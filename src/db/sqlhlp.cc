@@ -29,13 +29,9 @@ int ConnectByService(const db::ConnectRequest& request, std::unique_ptr<db::Sess
   return db::ConnectOdbc(request, service, false, session, error);
 }
 
-}  // namespace
-
-int dbConnect(const std::string& login, const std::string& password, const std::string& service,
-              std::string_view schema, std::unique_ptr<db::Session>* session,
-              db::SessionError* error) {
+int ConnectWithSchema(db::ConnectRequest request, std::string_view schema,
+                      std::unique_ptr<db::Session>* session, db::SessionError* error) {
   std::unique_ptr<db::Session> opened;
-  db::ConnectRequest request{login, password, service};
   int status = ConnectByService(request, &opened, error);
   SecureWipe(request.password);
   if (status != 0) return status;
@@ -46,6 +42,21 @@ int dbConnect(const std::string& login, const std::string& password, const std::
   }
   *session = std::move(opened);
   return 0;
+}
+
+}  // namespace
+
+int dbConnect(const std::string& login, const std::string& password, const std::string& service,
+              std::string_view schema, std::unique_ptr<db::Session>* session,
+              db::SessionError* error) {
+  return ConnectWithSchema({login, password, service}, schema, session, error);
+}
+
+int ConnectReadOnly(const std::string& login, const std::string& password,
+                    const std::string& service, std::string_view schema,
+                    std::unique_ptr<db::Session>* session, db::SessionError* error) {
+  return ConnectWithSchema({login, password, service, /*read_only_session=*/true}, schema, session,
+                           error);
 }
 
 }  // namespace kelvador

@@ -18,6 +18,13 @@ int dbConnect(const std::string& login, const std::string& password, const std::
               std::string_view schema, std::unique_ptr<db::Session>* session,
               db::SessionError* error = nullptr);
 
+// dbConnect for a session that changes nothing at all: besides the read-only
+// access every route asks for, PostgreSQL makes each transaction of the
+// session read-only from the connect on.
+int ConnectReadOnly(const std::string& login, const std::string& password,
+                    const std::string& service, std::string_view schema,
+                    std::unique_ptr<db::Session>* session, db::SessionError* error);
+
 }  // namespace kelvador
 
 #endif  // KELVADOR_DB_SQLHLP_H_

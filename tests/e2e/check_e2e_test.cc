@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <map>
 #include <string>
+#include <vector>
 
 #include "kelvador/version.h"
 #include "support/installation.h"
@@ -13,8 +15,9 @@ namespace kelvador::testing {
 namespace {
 
 const char kScript[] = R"sql(
-CREATE TABLE ITEMS (ID INTEGER, NAME VARCHAR(20), AMOUNT INTEGER, TERM VARCHAR(10));
-INSERT INTO ITEMS VALUES (1, 'Alpha', 5, 'T1'), (2, 'Beta', 7, 'T2');
+CREATE TABLE ITEMS (ID INTEGER, NAME VARCHAR(20), AMOUNT INTEGER, TERM VARCHAR(10),
+  NOTE VARCHAR(40), REMARK TEXT);
+INSERT INTO ITEMS VALUES (1, 'Alpha', 5, 'T1', 'n1', 'r1'), (2, 'Beta', 7, 'T2', 'n2', 'r2');
 )sql";
 
 const char kLayout[] = "FELD01=NAME\nFTYP01=CHAR\nFLEN01=8\nFELD02=AMOUNT\nFTYP02=DEC\nFLEN02=5\n";
@@ -26,12 +29,24 @@ std::string ThirtyOneItems() {
   return items + " FROM ITEMS\n";
 }
 
+std::string Lower(std::string text) {
+  for (char& c : text) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return text;
+}
+
 struct SectionCase {
   std::string section;
   std::string body;  // the section's lines
   std::string terminal;
   int exit_status;
   std::vector<std::string> out;  // each must appear on standard output
+  // Each must appear on standard output in any letter case: the select list
+  // as described, whose names and types each database spells its own way.
+  std::vector<std::string> items = {};
+  // What only this route says, on standard output.
+  std::map<std::string, std::string> on_route = {};
 };
 
 std::vector<SectionCase> SectionCases() {
@@ -43,7 +58,55 @@ std::vector<SectionCase> SectionCases() {
        {"section:          [GOOD]\n", "  SELECT NAME, AMOUNT FROM ITEMS WHERE TERM = 'T1' \n",
         "       1  NAME                  CHAR        8       0\n",
         "       2  AMOUNT                DEC         5       8\n", "  record length 13\n",
-        "its select list has 2 items\n", "findings:\n  none\n", "  PASS       ********\n"}},
+        "database:         connected read-only to ",
+        "  the statement was described without running it; its select list has 2 items\n",
+        "select list:\n", "  PASS       ********\n"},
+       {"     1  name                  ", "  20 characters, up to 80 bytes\n", "     2  amount  "},
+       {{"postgresql",
+         "     1  name                  character varying(20)     20 characters, up to 80 bytes\n"
+         "     2  amount                integer                   11 bytes\n"
+         "findings:\n"
+         "  note: the client encoding is UTF8, up to 4 bytes a character\n"},
+        {"sqlite",
+         "     1  NAME                  VARCHAR(20)               20 characters, up to 80 bytes\n"
+         "     2  AMOUNT                INTEGER                   no declared size\n"
+         "findings:\n"
+         "  note: no declared size, so only the rows tell whether a text is over 100 bytes: "
+         "item 2 (AMOUNT, INTEGER)\n"
+         "  note: the client encoding is UTF-8, up to 4 bytes a character\n"}}},
+      {"WIDEITEM",
+       "SQL001=SELECT NOTE FROM ITEMS\nFELD01=NOTE\nFTYP01=CHAR\nFLEN01=40\n",
+       "",
+       1,
+       {"  warning: item 1 (", " can be up to 160 bytes in ",
+        ", over the 100 an item may have: a row with a longer one is refused (status -1406)\n"},
+       {"  40 characters, up to 160 bytes\n"},
+       {{"postgresql",
+         "  warning: item 1 (note, character varying(40)) can be up to 160 bytes in UTF8, over "
+         "the 100 an item may have: a row with a longer one is refused (status -1406)\n"}}},
+      {"UNSIZED",
+       "SQL001=SELECT REMARK FROM ITEMS\nFELD01=REMARK\nFTYP01=CHAR\nFLEN01=40\n",
+       "",
+       0,
+       {"  note: no declared size, so only the rows tell whether a text is over 100 bytes: "
+        "item 1 ("},
+       {"     1  remark                text                      no declared size\n"}},
+      {"CHANGINGCTE",
+       "SQL001=WITH GONE AS (DELETE FROM ITEMS RETURNING NAME) SELECT NAME FROM GONE\n" +
+           std::string("FELD01=NAME\nFTYP01=CHAR\nFLEN01=8\n"),
+       "",
+       2,
+       {"  error: the query could not be opened: status "},
+       {},
+       {{"postgresql",
+         "  error: the query could not be opened: status -1003 (the statement is not a query); "
+         "it does not only read\n"},
+        {"odbc-postgresql",
+         "  error: the query could not be opened: status -1003 (the statement is not a query); "
+         "it does not only read\n"},
+        {"sqlite",
+         "  error: the query could not be opened: status -900 (SQL error); near \"DELETE\": "
+         "syntax error\n"}}},
       {"LOWERTYPE",
        std::string(kQuery) + "FELD01=NAME\nFTYP01=char\nFLEN01=8\n",
        "T1",
@@ -112,7 +175,8 @@ std::vector<SectionCase> SectionCases() {
        "SQL001=DELETE FROM ITEMS\n" + std::string(kLayout),
        "T1",
        2,
-       {"  error: the query could not be opened: status -1003 (the statement is not a query)"}},
+       {"  error: the query could not be opened: status -1003 (the statement is not a query); it "
+        "returns no rows\n"}},
       {"TOOMANY",
        ThirtyOneItems() + kLayout,
        "T1",
@@ -146,9 +210,19 @@ TEST_P(Check, ReportsEachSectionsFindingsWithTheWorstAsExitStatus) {
     const ProcessResult result =
         RunProgram(BuiltProgram("kelvador-check"), arguments, installation.work(), "", environment);
     EXPECT_EQ(result.exit_status, test.exit_status) << result.out << result.err;
-    for (const std::string& expected : test.out) {
+    std::vector<std::string> expected_out = test.out;
+    if (const auto it = test.on_route.find(GetParam()); it != test.on_route.end()) {
+      expected_out.push_back(it->second);
+    }
+    for (const std::string& expected : expected_out) {
       EXPECT_NE(result.out.find(expected), std::string::npos)
           << "expected: " << expected << "\noutput:\n"
+          << result.out;
+    }
+    const std::string out_lower = Lower(result.out);
+    for (const std::string& expected : test.items) {
+      EXPECT_NE(out_lower.find(Lower(expected)), std::string::npos)
+          << "expected in any case: " << expected << "\noutput:\n"
           << result.out;
     }
     // Nothing was changed or fetched: the rows are all still there.

@@ -470,11 +470,14 @@ class Suite:
 
     def installation_check(self):
         """kelvador-check.exe on a good and a broken section: the same findings and exit
-        status as the Linux build (the paths it prints are the platform's own)."""
+        status as the Linux build (the paths it prints are the platform's own); the good
+        section's statement is described through Wine's odbc32."""
         print("== kelvador-check.exe against the Linux build")
         definition = BADGE_DEFINITION + b"\n[CHECK_GAP]\nSQL001=SELECT nr, name FROM badge\n" \
             b"SQL003=WHERE nr = 1\nFELD01=NR\nFTYP01=dec\nFLEN01=4\n"
-        cases = [("good section", ["BADGES", "T1"], 0, []),
+        cases = [("good section", ["BADGES", "T1"], 0,
+                  [b"the statement was described without running it; its select list has 4 "
+                   b"items\n", b"select list:\n"]),
                  ("broken section", ["CHECK_GAP", "T1"], 1,
                   [b"warning: SQL003 follows the missing SQL002",
                    b"warning: FTYP01 is \"dec\", not exactly CHAR, DEC or TXT"]),

@@ -18,6 +18,46 @@ std::string OracleSchemaStatement(std::string_view schema) {
   return "ALTER SESSION SET CURRENT_SCHEMA=" + std::string(schema);
 }
 
+// How the driver behind `database` describes a prepared statement.
+std::string OdbcDescribeNote(OdbcDatabase database) {
+  switch (database) {
+    case OdbcDatabase::kSqlite:
+      return "the SQLite ODBC driver prepared and described the statement without running it";
+    case OdbcDatabase::kPostgresql:
+      return "psqlODBC described the statement through the server without running it";
+    default:
+      return "the ODBC driver described the prepared statement; a driver that cannot describe "
+             "unrun may run it to do so, on this read-only connection";
+  }
+}
+
+// The most an item's text can hold as the driver declares it: characters for
+// character types, else the display size in bytes; none for long types and
+// for sizes a driver gives when it does not know (SQL_NO_TOTAL, or 0).
+void SetDeclaredSize(SQLSMALLINT type, SQLULEN column_size, SQLLEN display_size,
+                     ItemDescription* item) {
+  constexpr SQLULEN kUnknownOver = 1 << 20;
+  switch (type) {
+    case SQL_LONGVARCHAR:
+    case SQL_WLONGVARCHAR:
+    case SQL_LONGVARBINARY:
+      return;
+    case SQL_CHAR:
+    case SQL_VARCHAR:
+    case SQL_WCHAR:
+    case SQL_WVARCHAR:
+      if (column_size > 0 && column_size < kUnknownOver) {
+        item->declared_size = static_cast<int>(column_size);
+        item->size_in_characters = true;
+      }
+      return;
+    default:
+      if (display_size > 0 && static_cast<SQLULEN>(display_size) < kUnknownOver) {
+        item->declared_size = static_cast<int>(display_size);
+      }
+  }
+}
+
 }  // namespace
 
 OdbcSession::~OdbcSession() {
@@ -131,6 +171,75 @@ int OdbcSession::OpenQuery(const std::string& statement, int* item_count) {
   end_status_ = 0;
   *item_count = columns;
   return 0;
+}
+
+int OdbcSession::DescribeStatement(const std::string& statement,
+                                   StatementDescription* description) {
+  CloseQuery();
+  if (const int status = AllocateStatement(); status != 0) return status;
+  SQLSMALLINT columns = 0;
+  if (!SQL_SUCCEEDED(SQLPrepare(statement_, Text(statement), SQL_NTS)) ||
+      !SQL_SUCCEEDED(SQLNumResultCols(statement_, &columns))) {
+    const int status = StatementStatus();
+    CloseQuery();
+    return status;
+  }
+  StatementDescription described;
+  described.described = true;
+  described.is_query = columns > 0;
+  // The driver converts to the client's character set without naming it;
+  // counting every character as the widest UTF-8 one never says too little.
+  described.max_bytes_per_character = 4;
+  described.note = OdbcDescribeNote(database_);
+  for (SQLUSMALLINT column = 1; column <= columns; ++column) {
+    SQLCHAR name[256] = {};
+    SQLSMALLINT name_length = 0;
+    SQLSMALLINT type = 0;
+    SQLULEN column_size = 0;
+    SQLSMALLINT digits = 0;
+    SQLSMALLINT nullable = 0;
+    if (!SQL_SUCCEEDED(SQLDescribeCol(statement_, column, name, sizeof name, &name_length, &type,
+                                      &column_size, &digits, &nullable))) {
+      const int status = StatementStatus();
+      CloseQuery();
+      return status;
+    }
+    char type_name[128] = {};
+    SQLSMALLINT type_name_length = 0;
+    SQLLEN display_size = 0;
+    SQLColAttribute(statement_, column, SQL_DESC_TYPE_NAME, type_name, sizeof type_name,
+                    &type_name_length, nullptr);
+    SQLColAttribute(statement_, column, SQL_DESC_DISPLAY_SIZE, nullptr, 0, nullptr, &display_size);
+    ItemDescription& item = described.items.emplace_back();
+    item.name = reinterpret_cast<const char*>(name);
+    item.type = type_name[0] != '\0' ? type_name : "SQL type " + std::to_string(type);
+    SetDeclaredSize(type, column_size, display_size, &item);
+  }
+  CloseQuery();
+  if (database_ == OdbcDatabase::kPostgresql && columns > 0) {
+    const int status = DeclarePostgresqlCursorFor(statement);
+    // A syntax error or an unsupported feature is the refusal of a statement
+    // that is no plain query; anything else failed to describe.
+    const std::string& sqlstate = LastError().sqlstate;
+    if (status != 0 && sqlstate != "42601" && sqlstate != "0A000") return status;
+    described.is_query = status == 0;
+  }
+  *description = std::move(described);
+  return 0;
+}
+
+int OdbcSession::DeclarePostgresqlCursorFor(const std::string& statement) {
+  // As natively: a cursor can be declared only for a plain query, and only
+  // inside a transaction, which is rolled back; nothing runs.
+  if (!SQL_SUCCEEDED(SQLSetConnectAttr(connection_, SQL_ATTR_AUTOCOMMIT,
+                                       reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_OFF), 0))) {
+    return FailWithDiagnostic(SQL_HANDLE_DBC, connection_);
+  }
+  const int status = ExecuteDirect("DECLARE kelvador_check NO SCROLL CURSOR FOR " + statement);
+  SQLEndTran(SQL_HANDLE_DBC, connection_, SQL_ROLLBACK);
+  SQLSetConnectAttr(connection_, SQL_ATTR_AUTOCOMMIT,
+                    reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_ON), 0);
+  return status;
 }
 
 int OdbcSession::FetchRow(RowSlots& slots) {

@@ -32,6 +32,12 @@ class OdbcSession final : public Session {
   // Prepares and describes the statement; no result columns -1003, more than
   // 30 -1007, both without executing it; then binds the buffers and executes.
   int OpenQuery(const std::string& statement, int* item_count) override;
+  // SQLPrepare, SQLNumResultCols and SQLDescribeCol; the statement is not
+  // executed by this program (see the note for what the driver does). ODBC
+  // does not tell whether a statement only reads: on PostgreSQL a cursor is
+  // declared for it as natively, elsewhere every statement with result
+  // columns counts as a query.
+  int DescribeStatement(const std::string& statement, StatementDescription* description) override;
   int FetchRow(RowSlots& slots) override;
   // Frees the statement, which closes its cursor; always 0.
   int CloseQuery() override;
@@ -49,14 +55,17 @@ class OdbcSession final : public Session {
   int AllocateStatement();  // 0, or the status of failing to allocate it
   int ExecuteDirect(const std::string& text);
   int SetPostgresqlSearchPath(std::string_view schema);
+  // 0 when a cursor can be declared for `statement`, else the status of the
+  // refusal; in a transaction rolled back at once.
+  int DeclarePostgresqlCursorFor(const std::string& statement);
 
   SQLHENV environment_;
   SQLHDBC connection_;
   OdbcDatabase database_;
   SQLHSTMT statement_ = SQL_NULL_HSTMT;
   int item_count_ = 0;
-  std::vector<char> text_;        // item i of row r at ((i * kRowsPerFetch) + r) * 101
-  std::vector<SQLLEN> lengths_;   // length or indicator, same order
+  std::vector<char> text_;       // item i of row r at ((i * kRowsPerFetch) + r) * 101
+  std::vector<SQLLEN> lengths_;  // length or indicator, same order
   std::vector<SQLUSMALLINT> row_statuses_;
   SQLULEN rows_fetched_ = 0;
   SQLULEN next_row_ = 0;

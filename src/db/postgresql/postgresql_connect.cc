@@ -62,6 +62,25 @@ bool PollUntilDone(PGconn* connection, int timeout_seconds) {
   return true;
 }
 
+// The server options for a read-only session: those of the URI, or else of
+// PGOPTIONS, with every transaction made read-only after them.
+std::string ReadOnlyOptions(const std::string& service) {
+  std::string options;
+  auto take_options = [&options](PQconninfoOption* parsed) {
+    for (PQconninfoOption* option = parsed; option != nullptr && option->keyword != nullptr;
+         ++option) {
+      if (std::string_view(option->keyword) == "options" && option->val != nullptr) {
+        options = option->val;
+      }
+    }
+    PQconninfoFree(parsed);
+  };
+  take_options(PQconninfoParse(service.c_str(), nullptr));
+  if (options.empty()) take_options(PQconndefaults());
+  if (!options.empty()) options += ' ';
+  return options + "-c default_transaction_read_only=on";
+}
+
 }  // namespace
 
 int ConnectTimeoutSeconds(std::string_view value) {
@@ -81,9 +100,15 @@ int ConnectPostgresql(const ConnectRequest& request, std::unique_ptr<Session>* s
   // URI may turn keepalives off; the login and password given separately come
   // after it and take precedence over any user or password inside it.
   // Keepalives let the kernel notice a server that vanished without a word.
-  const char* keywords[6] = {"keepalives", "dbname", "fallback_application_name"};
-  const char* values[6] = {"1", request.service.c_str(), "kelvador"};
+  const char* keywords[7] = {"keepalives", "dbname", "fallback_application_name"};
+  const char* values[7] = {"1", request.service.c_str(), "kelvador"};
   int next = 3;
+  const std::string read_only_options =
+      request.read_only_session ? ReadOnlyOptions(request.service) : "";
+  if (request.read_only_session) {
+    keywords[next] = "options";
+    values[next++] = read_only_options.c_str();
+  }
   if (!request.login.empty()) {
     keywords[next] = "user";
     values[next++] = request.login.c_str();

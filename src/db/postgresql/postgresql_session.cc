@@ -3,6 +3,7 @@
 #include <string>
 
 #include "db/postgresql/postgresql_status.h"
+#include "db/postgresql/postgresql_types.h"
 #include "db/postgresql_sql.h"
 #include "kelvador/status.h"
 
@@ -70,16 +71,7 @@ int PostgresqlSession::OpenQuery(const std::string& statement, int* item_count) 
   }
   PQclear(result);
 
-  // Only a plain query may run: a cursor can be declared for nothing else, so
-  // UPDATE ... RETURNING and data-changing WITH clauses are refused here,
-  // unrun. The extended protocol (unlike PQexec) refuses several commands.
-  if (status == 0) {
-    const std::string declare = "DECLARE kelvador_check NO SCROLL CURSOR FOR " + statement;
-    result = PQexecParams(connection_, declare.c_str(), 0, nullptr, nullptr, nullptr, nullptr, 0);
-    if (PQresultStatus(result) != PGRES_COMMAND_OK) status = FailWith(result);
-    PQclear(result);
-    if (status == 0) status = Execute("CLOSE kelvador_check");
-  }
+  if (status == 0) status = DeclareCursorFor(statement);
 
   // The rows stream in one at a time as the server sends them: nothing waits
   // for a whole block, and memory holds one row whatever the result's size.
@@ -95,6 +87,81 @@ int PostgresqlSession::OpenQuery(const std::string& statement, int* item_count) 
   streaming_ = true;
   open_ = true;
   *item_count = item_count_;
+  return 0;
+}
+
+int PostgresqlSession::DeclareCursorFor(const std::string& statement) {
+  // Only a plain query may run: a cursor can be declared for nothing else, so
+  // UPDATE ... RETURNING and data-changing WITH clauses are refused here,
+  // unrun. The extended protocol (unlike PQexec) refuses several commands.
+  const std::string declare = "DECLARE kelvador_check NO SCROLL CURSOR FOR " + statement;
+  PGresult* result =
+      PQexecParams(connection_, declare.c_str(), 0, nullptr, nullptr, nullptr, nullptr, 0);
+  const int status = PQresultStatus(result) == PGRES_COMMAND_OK ? 0 : FailWith(result);
+  PQclear(result);
+  return status == 0 ? Execute("CLOSE kelvador_check") : status;
+}
+
+std::string PostgresqlSession::TypeName(Oid oid, int typmod) {
+  const std::string oid_text = std::to_string(oid);
+  const std::string typmod_text = std::to_string(typmod);
+  const char* values[] = {oid_text.c_str(), typmod_text.c_str()};
+  PGresult* result =
+      PQexecParams(connection_, "SELECT pg_catalog.format_type($1::oid, $2::integer)", 2, nullptr,
+                   values, nullptr, nullptr, 0);
+  std::string name;
+  if (PQresultStatus(result) == PGRES_TUPLES_OK && PQntuples(result) == 1) {
+    name = PQgetvalue(result, 0, 0);
+  }
+  PQclear(result);
+  return name;
+}
+
+int PostgresqlSession::DescribeStatement(const std::string& statement,
+                                         StatementDescription* description) {
+  CloseQuery();
+  int status = Execute("BEGIN READ ONLY");
+  if (status != 0) return status;
+  in_transaction_ = true;
+  PGresult* result = PQprepare(connection_, "", statement.c_str(), 0, nullptr);
+  if (PQresultStatus(result) == PGRES_COMMAND_OK) {
+    PQclear(result);
+    result = PQdescribePrepared(connection_, "");
+  }
+  if (PQresultStatus(result) != PGRES_COMMAND_OK) {
+    status = FailWith(result);
+    PQclear(result);
+    CloseQuery();
+    return status;
+  }
+  StatementDescription described;
+  described.described = true;
+  const char* encoding = PQparameterStatus(connection_, "client_encoding");
+  described.client_encoding = encoding != nullptr ? encoding : "";
+  described.max_bytes_per_character = PostgresqlMaxBytesPerCharacter(described.client_encoding);
+  described.note = "PostgreSQL prepared and described the statement without running it";
+  for (int i = 0; i < PQnfields(result); ++i) {
+    ItemDescription& item = described.items.emplace_back();
+    item.name = PQfname(result, i);
+    item.type = TypeName(PQftype(result, i), PQfmod(result, i));
+    const PostgresqlTypeSize size = PostgresqlDeclaredSize(PQftype(result, i), PQfmod(result, i));
+    item.declared_size = size.size;
+    item.size_in_characters = size.in_characters;
+  }
+  PQclear(result);
+  if (!described.items.empty()) {
+    status = DeclareCursorFor(statement);
+    // A syntax error or an unsupported feature here is the refusal of a
+    // statement that is no plain query; anything else failed to describe.
+    const std::string& sqlstate = LastError().sqlstate;
+    if (status != 0 && sqlstate != "42601" && sqlstate != "0A000") {
+      CloseQuery();
+      return status;
+    }
+    described.is_query = status == 0;
+  }
+  CloseQuery();
+  *description = std::move(described);
   return 0;
 }
 

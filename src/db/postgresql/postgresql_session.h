@@ -29,6 +29,10 @@ class PostgresqlSession final : public Session {
   // -1003, more than 30 -1007, both without running it; then start it in
   // single-row mode. Any failure leaves no transaction open.
   int OpenQuery(const std::string& statement, int* item_count) override;
+  // Inside BEGIN READ ONLY: prepares and describes the statement, names each
+  // item's type, and tells a query from anything else by declaring (not
+  // opening) a cursor for it; then rolls back. Never runs the statement.
+  int DescribeStatement(const std::string& statement, StatementDescription* description) override;
   int FetchRow(RowSlots& slots) override;
   // Cancels rows not yet read and ends the transaction; 0 or the status of that.
   int CloseQuery() override;
@@ -40,6 +44,12 @@ class PostgresqlSession final : public Session {
   // and returns its status.
   int FailWith(const PGresult* result);
   int Execute(const char* command);  // runs a command without result rows
+  // 0 when a cursor can be declared for `statement` (a plain query), else the
+  // status of the refusal; runs nothing. Needs an open transaction.
+  int DeclareCursorFor(const std::string& statement);
+  // The server's name for the type `oid` with modifier `typmod`; empty when
+  // it cannot say.
+  std::string TypeName(Oid oid, int typmod);
 
   PGconn* connection_;
   int item_count_ = 0;

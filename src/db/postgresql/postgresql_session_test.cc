@@ -268,5 +268,40 @@ TEST_F(PostgresqlSessionTest, StatementTimeoutFromPgoptionsEndsTheQuery) {
   EXPECT_EQ(session_->LastError().sqlstate, "57014") << session_->LastError().message;
 }
 
+TEST_F(PostgresqlSessionTest, ReadOnlySessionKeepsTheOptionsOfTheUriOrPgoptions) {
+  const struct {
+    const char* name;
+    std::string uri;
+    const char* pgoptions;  // nullptr: unset
+    const char* work_mem;   // the server's default is 4MB
+  } cases[] = {
+      {"options in the URI", uri_ + "?options=-c%20work_mem%3D1111kB", "-c work_mem=2222kB",
+       "1111kB"},
+      {"options from PGOPTIONS", uri_, "-c work_mem=2222kB", "2222kB"},
+      {"no options", uri_, nullptr, "4MB"},
+  };
+  for (const auto& c : cases) {
+    if (c.pgoptions != nullptr) {
+      setenv("PGOPTIONS", c.pgoptions, 1);
+    } else {
+      unsetenv("PGOPTIONS");
+    }
+    std::unique_ptr<Session> session;
+    ASSERT_EQ(
+        ConnectPostgresql({user_, password_, c.uri, /*read_only_session=*/true}, &session, nullptr),
+        0)
+        << c.name;
+    std::vector<std::string> items;
+    EXPECT_EQ(FetchFirstItems(*session,
+                              "SELECT current_setting('work_mem') || ' ' || "
+                              "current_setting('default_transaction_read_only')",
+                              &items),
+              kNoFurtherRow)
+        << c.name;
+    EXPECT_EQ(items, std::vector<std::string>{std::string(c.work_mem) + " on"}) << c.name;
+  }
+  unsetenv("PGOPTIONS");
+}
+
 }  // namespace
 }  // namespace kelvador::db

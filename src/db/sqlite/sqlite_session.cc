@@ -47,6 +47,26 @@ bool OnlyOneStatement(sqlite3* db, const char* tail, const char* end) {
   return true;
 }
 
+// The n of a character type declared as NAME(n) (VARCHAR(20), CHAR(8),
+// NVARCHAR(40)), else kNoDeclaredSize: SQLite types declare no sizes of their own.
+int DeclaredCharacters(const std::string& type) {
+  std::string upper = type;
+  for (char& c : upper) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  const std::size_t open = upper.find('(');
+  if (open == std::string::npos || upper.find("CHAR") >= open || upper.back() != ')') {
+    return kNoDeclaredSize;
+  }
+  int characters = 0;
+  for (std::size_t i = open + 1; i + 1 < upper.size(); ++i) {
+    if (upper[i] == ' ') continue;
+    if (upper[i] < '0' || upper[i] > '9' || characters > 100000) return kNoDeclaredSize;
+    characters = characters * 10 + (upper[i] - '0');
+  }
+  return characters > 0 ? characters : kNoDeclaredSize;
+}
+
 class SqliteSession final : public Session {
  public:
   explicit SqliteSession(ConnectionHandle db) : db_(std::move(db)) {}
@@ -56,24 +76,15 @@ class SqliteSession final : public Session {
 
   int OpenQuery(const std::string& statement, int* item_count) override {
     CloseQuery();
-    if (statement.size() >= static_cast<std::size_t>(INT_MAX)) {
-      return Fail(kInvalidSqlStatement, "", 0, "the statement is too long");
-    }
-    sqlite3_stmt* prepared = nullptr;
-    const char* tail = nullptr;
-    const char* end = statement.data() + statement.size();
-    const int result = sqlite3_prepare_v2(db_.get(), statement.data(),
-                                          static_cast<int>(statement.size()), &prepared, &tail);
-    StatementHandle query(prepared);
-    if (result != SQLITE_OK) return FailWithDatabaseError();
+    StatementHandle query;
+    bool is_query = false;
+    if (const int status = Prepare(statement, &query, &is_query); status != 0) return status;
     // Nothing is executed unless the text is exactly one statement that only
     // reads and returns rows; the read-only connection is a second guard.
-    if (query == nullptr || !OnlyOneStatement(db_.get(), tail, end) ||
-        !sqlite3_stmt_readonly(query.get())) {
+    if (!is_query) {
       return Fail(kNotAQuery, "", 0, "the statement is not exactly one query that only reads");
     }
     const int count = sqlite3_column_count(query.get());
-    if (count == 0) return Fail(kNotAQuery, "", 0, "the statement returns no rows");
     if (count > kColumnCount) {
       return Fail(kTooManyItems, "", 0, "the select list has more than 30 items");
     }
@@ -81,6 +92,33 @@ class SqliteSession final : public Session {
     item_count_ = count;
     end_status_ = 0;
     *item_count = count;
+    return 0;
+  }
+
+  int DescribeStatement(const std::string& statement, StatementDescription* description) override {
+    CloseQuery();
+    StatementHandle query;
+    bool is_query = false;
+    if (const int status = Prepare(statement, &query, &is_query); status != 0) return status;
+    *description = StatementDescription{};
+    description->described = true;
+    description->is_query = is_query;
+    // SQLite hands every text out in UTF-8, whatever the file holds.
+    description->client_encoding = "UTF-8";
+    description->max_bytes_per_character = 4;
+    description->note =
+        "SQLite prepared the statement; it keeps no sizes, and a size in a "
+        "declared type is not enforced";
+    const int count = query == nullptr ? 0 : sqlite3_column_count(query.get());
+    for (int item = 0; item < count; ++item) {
+      const char* name = sqlite3_column_name(query.get(), item);
+      const char* type = sqlite3_column_decltype(query.get(), item);
+      ItemDescription& described = description->items.emplace_back();
+      described.name = name != nullptr ? name : "";
+      described.type = type != nullptr ? type : "(expression)";
+      described.declared_size = DeclaredCharacters(described.type);
+      described.size_in_characters = described.declared_size != kNoDeclaredSize;
+    }
     return 0;
   }
 
@@ -140,6 +178,26 @@ class SqliteSession final : public Session {
   StatementHandle query_;
   int item_count_ = 0;
   int end_status_ = 0;  // 1403 or the error that ended the open query, else 0
+
+  // Prepares the first statement of `statement` into `*query` (null for text
+  // without one) and tells whether the text is exactly one statement that only
+  // reads and returns rows. 0, or the status of failing to prepare it.
+  int Prepare(const std::string& statement, StatementHandle* query, bool* is_query) {
+    *is_query = false;
+    if (statement.size() >= static_cast<std::size_t>(INT_MAX)) {
+      return Fail(kInvalidSqlStatement, "", 0, "the statement is too long");
+    }
+    sqlite3_stmt* prepared = nullptr;
+    const char* tail = nullptr;
+    const char* end = statement.data() + statement.size();
+    const int result = sqlite3_prepare_v2(db_.get(), statement.data(),
+                                          static_cast<int>(statement.size()), &prepared, &tail);
+    query->reset(prepared);
+    if (result != SQLITE_OK) return FailWithDatabaseError();
+    *is_query = prepared != nullptr && OnlyOneStatement(db_.get(), tail, end) &&
+                sqlite3_stmt_readonly(prepared) && sqlite3_column_count(prepared) > 0;
+    return 0;
+  }
 
   // Records the connection's latest error and returns its status.
   int FailWithDatabaseError() {
