@@ -49,20 +49,14 @@ int PostgresqlSession::SetCurrentSchema(std::string_view schema) {
 
 int PostgresqlSession::OpenQuery(const std::string& statement, int* item_count) {
   CloseQuery();
-  int status = Execute("BEGIN READ ONLY");
-  if (status != 0) return status;
-  in_transaction_ = true;
-
-  // Describe before running: only a statement with result columns is run. A
-  // prepared statement also holds exactly one command.
-  PGresult* result = PQprepare(connection_, "", statement.c_str(), 0, nullptr);
-  if (PQresultStatus(result) == PGRES_COMMAND_OK) {
-    PQclear(result);
-    result = PQdescribePrepared(connection_, "");
+  // Describe before running: only a statement with result columns is run.
+  PGresult* result = nullptr;
+  int status = PrepareAndDescribe(statement, &result);
+  if (status != 0) {
+    CloseQuery();
+    return status;
   }
-  if (PQresultStatus(result) != PGRES_COMMAND_OK) {
-    status = FailWith(result);
-  } else if (PQnfields(result) == 0) {
+  if (PQnfields(result) == 0) {
     status = Fail(kNotAQuery, "", 0, "the statement returns no rows");
   } else if (PQnfields(result) > kColumnCount) {
     status = Fail(kTooManyItems, "", 0, "the select list has more than 30 items");
@@ -87,6 +81,25 @@ int PostgresqlSession::OpenQuery(const std::string& statement, int* item_count) 
   streaming_ = true;
   open_ = true;
   *item_count = item_count_;
+  return 0;
+}
+
+int PostgresqlSession::PrepareAndDescribe(const std::string& statement, PGresult** description) {
+  int status = Execute("BEGIN READ ONLY");
+  if (status != 0) return status;
+  in_transaction_ = true;
+  // A prepared statement holds exactly one command.
+  PGresult* result = PQprepare(connection_, "", statement.c_str(), 0, nullptr);
+  if (PQresultStatus(result) == PGRES_COMMAND_OK) {
+    PQclear(result);
+    result = PQdescribePrepared(connection_, "");
+  }
+  if (PQresultStatus(result) != PGRES_COMMAND_OK) {
+    status = FailWith(result);
+    PQclear(result);
+    return status;
+  }
+  *description = result;
   return 0;
 }
 
@@ -120,17 +133,9 @@ std::string PostgresqlSession::TypeName(Oid oid, int typmod) {
 int PostgresqlSession::DescribeStatement(const std::string& statement,
                                          StatementDescription* description) {
   CloseQuery();
-  int status = Execute("BEGIN READ ONLY");
-  if (status != 0) return status;
-  in_transaction_ = true;
-  PGresult* result = PQprepare(connection_, "", statement.c_str(), 0, nullptr);
-  if (PQresultStatus(result) == PGRES_COMMAND_OK) {
-    PQclear(result);
-    result = PQdescribePrepared(connection_, "");
-  }
-  if (PQresultStatus(result) != PGRES_COMMAND_OK) {
-    status = FailWith(result);
-    PQclear(result);
+  PGresult* result = nullptr;
+  int status = PrepareAndDescribe(statement, &result);
+  if (status != 0) {
     CloseQuery();
     return status;
   }
