@@ -4,7 +4,6 @@
 
 #include <filesystem>
 #include <functional>
-#include <regex>
 
 #include "support/installation.h"
 #include "support/routes.h"
@@ -45,7 +44,12 @@ struct Misconfiguration {
 void SetSettingsValue(Installation& installation, const std::string& key,
                       const std::string& value) {
   std::string text = ReadWholeFile(installation.settings_file());
-  text = std::regex_replace(text, std::regex(";" + key + ";[0-9A-F]*"), ";" + key + ";" + value);
+  const std::string field = ";" + key + ";";
+  const std::size_t start = text.find(field);
+  ASSERT_NE(start, std::string::npos) << key;
+  const std::size_t value_start = start + field.size();
+  const std::size_t value_end = text.find_first_not_of("0123456789ABCDEF", value_start);
+  text.replace(value_start, value_end - value_start, value);
   WriteWholeFile(installation.settings_file(), text);
 }
 
@@ -165,7 +169,9 @@ std::vector<Misconfiguration> Cases() {
        ok,
        [](Installation& i) {
          std::string text = ReadWholeFile(i.settings_file());
-         text = std::regex_replace(text, std::regex("1;NET8;"), "1;NETX;");
+         const std::size_t at = text.find("1;NET8;");
+         ASSERT_NE(at, std::string::npos);
+         text.replace(at, 7, "1;NETX;");
          WriteWholeFile(i.settings_file(), text);
        },
        {"OK", "T1", "out.txt", "1"},
