@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test: the include check, the normal build,
-# the same suite under AddressSanitizer and UndefinedBehaviorSanitizer and again
-# under ThreadSanitizer (the sorting and writing threads), a bounded fuzzing
+# the same suite under AddressSanitizer and UndefinedBehaviorSanitizer, the
+# programs that start threads under ThreadSanitizer, a bounded fuzzing
 # run of every input reader, the Windows build's unit tests under Wine and the
 # Wine suite that compares the two builds. Each build is a preset of
 # CMakePresets.json (build folders build, build-sanitize, build-tsan,
