@@ -9,6 +9,7 @@
 #   --no-pg                 skip PostgreSQL (natively and through ODBC)
 #   --no-odbc               skip the ODBC routes (ODBC to SQLite, ODBC to PostgreSQL)
 #   --odbc-fetch R          psqlODBC's Fetch: rows per cursor block (default 10000)
+#   --no-pipeline           skip the shell pipelines (the slowest part of a round)
 #   --quick                 a quick try: sizes "20000 100000", 2 runs, no 20M run
 #   --spill-rows N          also extract N rows (20000000 for the 2.4 GB check)
 #                           with a memory budget, against an in-memory run
@@ -55,6 +56,7 @@ repeat=5
 pg_sizes=""
 with_pg=1
 with_odbc=1
+with_pipeline=1
 odbc_fetch=10000
 odbc_rows_per_fetch=1024
 spill_repeat=1
@@ -74,6 +76,7 @@ while (($#)); do
     --pg-sizes) pg_sizes=$2; shift 2 ;;
     --no-pg) with_pg=0; shift ;;
     --no-odbc) with_odbc=0; shift ;;
+    --no-pipeline) with_pipeline=0; shift ;;
     --odbc-fetch) odbc_fetch=$2; shift 2 ;;
     --quick) sizes="20000 100000"; repeat=2; spill_rows=""; shift ;;
     --spill-repeat) spill_repeat=$2; shift 2 ;;
@@ -229,7 +232,7 @@ bench_sqlite() {  # N, 1 for the spill runs
   "$bin/bench_sqlite_floor" "$sqlite_db" "$sqlite_statement" >/dev/null  # warms the page cache
   for ((round = 1; round <= repeat; round++)); do
     record_sample sqlite "$n" kelvador bash -c 'run_kelvador "$1" "$2" out.txt' _ "$sqlite_app" "$n"
-    record_sample sqlite "$n" pipeline bash -c "$pipeline"
+    if ((with_pipeline)); then record_sample sqlite "$n" pipeline bash -c "$pipeline"; fi
     record_sample sqlite "$n" floor "$bin/bench_sqlite_floor" "$sqlite_db" "$sqlite_statement"
     if ((with_spill)); then spill_check "$n" "$sqlite_app/out.txt"; fi
     if ((with_odbc)); then
@@ -239,7 +242,9 @@ bench_sqlite() {  # N, 1 for the spill runs
       note "odbc-sqlite floor: $(cut -d, -f3 "$work/last.stdout")"
     fi
   done
-  check_same "sqlite N=$n pipeline" "$sqlite_app/out.txt" "$work/pipe.txt" $((n * record_length))
+  if ((with_pipeline)); then
+    check_same "sqlite N=$n pipeline" "$sqlite_app/out.txt" "$work/pipe.txt" $((n * record_length))
+  fi
   if ((with_odbc)); then
     check_same "odbc-sqlite N=$n against sqlite" "$odbc_sqlite_app/out.txt" "$sqlite_app/out.txt" \
       $((n * record_length))
@@ -351,7 +356,7 @@ bench_pg() {  # N
   "$bin/bench_pg_floor" "$pg_conninfo" "$pg_statement" >/dev/null  # warms the server's cache
   for ((round = 1; round <= repeat; round++)); do
     record_sample postgresql "$n" kelvador bash -c 'run_kelvador "$1" "$2" out.txt' _ "$pg_app" "$n"
-    record_sample postgresql "$n" pipeline bash -c "$pipeline"
+    if ((with_pipeline)); then record_sample postgresql "$n" pipeline bash -c "$pipeline"; fi
     record_sample postgresql "$n" floor "$bin/bench_pg_floor" "$pg_conninfo" "$pg_statement"
     if ((with_odbc)); then
       record_sample odbc-postgresql "$n" kelvador bash -c 'run_kelvador "$1" "$2" out.txt' _ "$odbc_pg_app" "$n"
@@ -361,7 +366,9 @@ bench_pg() {  # N
     fi
   done
   unset PGPASSWORD
-  check_same "postgresql N=$n pipeline" "$pg_app/out.txt" "$work/pipe.txt" $((n * record_length))
+  if ((with_pipeline)); then
+    check_same "postgresql N=$n pipeline" "$pg_app/out.txt" "$work/pipe.txt" $((n * record_length))
+  fi
   if ((with_odbc)); then
     check_same "odbc-postgresql N=$n against postgresql" "$odbc_pg_app/out.txt" "$pg_app/out.txt" \
       $((n * record_length))
@@ -425,7 +432,7 @@ report=$out/results.md
   echo "## Benchmark: kelvador against the shell pipeline and the fetch-only floor"
   echo
   echo "Machine: $(nproc) cores ($(grep -m 1 'model name' /proc/cpuinfo | sed 's/.*: //')), $(awk '/MemTotal/ { printf "%.1f GiB", $2 / 1048576 }' /proc/meminfo) memory; $(sqlite3 --version | cut -d' ' -f1-1 | sed 's/^/SQLite /')$( ((pg_ready)) && echo ", PostgreSQL $(psql --version | awk '{ print $3 }')"); kelvador $(git -C "$repo" rev-parse --short HEAD 2>/dev/null || echo "(no git)"); load average at the start $load_at_start, at the end $(cut -d" " -f1-3 /proc/loadavg)."
-  echo "Command: \`bench/run.sh --sizes \"$sizes\" --repeat $repeat$( ((with_pg)) || echo ' --no-pg')$( ((with_odbc)) || echo ' --no-odbc')$([[ $pg_sizes != "$sizes" ]] && echo " --pg-sizes \"$pg_sizes\"")$([[ -n $spill_rows ]] && echo " --spill-rows $spill_rows --spill-repeat $spill_repeat")\`; medians of $repeat runs each; records of $record_length bytes; replace mode (fsync included)$( ((with_odbc)) && echo "; ODBC: SQLite ODBC driver with StepAPI=1, psqlODBC with UseDeclareFetch=1 and Fetch=$odbc_fetch, the floor fetching $odbc_rows_per_fetch rows per array")."
+  echo "Command: \`bench/run.sh --sizes \"$sizes\" --repeat $repeat$( ((with_pg)) || echo ' --no-pg')$( ((with_odbc)) || echo ' --no-odbc')$( ((with_pipeline)) || echo ' --no-pipeline')$([[ $pg_sizes != "$sizes" ]] && echo " --pg-sizes \"$pg_sizes\"")$([[ -n $spill_rows ]] && echo " --spill-rows $spill_rows --spill-repeat $spill_repeat")\`; medians of $repeat runs each; records of $record_length bytes; replace mode (fsync included)$( ((with_odbc)) && echo "; ODBC: SQLite ODBC driver with StepAPI=1, psqlODBC with UseDeclareFetch=1 and Fetch=$odbc_fetch, the floor fetching $odbc_rows_per_fetch rows per array")."
   echo
   awk -F'\t' -v record_length="$record_length" '
     NR == 1 { next }
