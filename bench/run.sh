@@ -555,7 +555,11 @@ report=$out/results.md
         sp = median(swall, "spill" SUBSEP n, scount["spill" SUBSEP n])
         if (scount["memory" SUBSEP n]) { mem = median(swall, "memory" SUBSEP n, scount["memory" SUBSEP n]); what = "the in-memory runs" }
         else { mem = m(wall, "sqlite", n, "kelvador"); what = "kelvador in memory" }
-        printf "- budget %d MiB, N=%d: %.2f s against %.2f s of %s, %.2f x (target at most 1.15): %s\n", budget, n, sp, mem, what, (mem > 0 ? sp / mem : 0), verdict(mem > 0 && sp / mem <= 1.15)
+        if (n + 0 >= 5000000) {
+          printf "- budget %d MiB, N=%d: %.2f s against %.2f s of %s, %.2f x (target at most 1.15): %s\n", budget, n, sp, mem, what, (mem > 0 ? sp / mem : 0), verdict(mem > 0 && sp / mem <= 1.15)
+        } else {
+          printf "- budget %d MiB, N=%d: %.2f s against %.2f s of %s, %.2f x (the target is set from 5M rows)\n", budget, n, sp, mem, what, (mem > 0 ? sp / mem : 0)
+        }
         printf "- budget %d MiB, N=%d: highest peak %.0f MiB (target at most %d), identical bytes: %s, files left behind: %s: %s\n", budget, n, speak[n] / 1024, budget + 44, ((n in sdiffer) ? "no" : "yes"), ((n in sleft) ? sleft[n] : "none"), verdict(speak[n] / 1024 <= budget + 44 && !(n in sdiffer) && !(n in sleft))
       }
     }' "$samples" "$spills" | sort
