@@ -28,8 +28,8 @@ void PrintDiagnostic(const char* what, SQLSMALLINT type, SQLHANDLE handle) {
   SQLCHAR message[1024] = {0};
   SQLINTEGER native = 0;
   SQLSMALLINT length = 0;
-  if (!SQL_SUCCEEDED(SQLGetDiagRec(type, handle, 1, state, &native, message,
-                                   sizeof message, &length))) {
+  if (!SQL_SUCCEEDED(
+          SQLGetDiagRec(type, handle, 1, state, &native, message, sizeof message, &length))) {
     std::fprintf(stderr, "%s failed\n", what);
     return;
   }
@@ -106,7 +106,8 @@ int main(int argc, char** argv) {
         const SQLLEN length = lengths[i * rows_per_fetch + r];
         if (length <= 0) continue;  // empty or NULL
         const SQLLEN held = length < kBufferSize ? length : kBufferSize - 1;
-        checksum += static_cast<unsigned char>(text[(i * rows_per_fetch + r) * kBufferSize + held - 1]);
+        checksum +=
+            static_cast<unsigned char>(text[(i * rows_per_fetch + r) * kBufferSize + held - 1]);
         bytes += static_cast<std::uint64_t>(held);
       }
     }
