@@ -6,9 +6,14 @@
 #   -n, --sizes "N ..."     row counts to measure (default "100000 1000000 5000000")
 #   -r, --repeat K          timed runs per tool and size (default 5)
 #   --pg-sizes "N ..."      row counts for PostgreSQL (default: the same sizes)
-#   --no-pg                 skip PostgreSQL
+#   --no-pg                 skip PostgreSQL (natively and through ODBC)
+#   --no-odbc               skip the ODBC routes (ODBC to SQLite, ODBC to PostgreSQL)
+#   --odbc-fetch R          psqlODBC's Fetch: rows per cursor block (default 10000)
+#   --no-pipeline           skip the shell pipelines (the slowest part of a round)
+#   --quick                 a quick try: sizes "20000 100000", 2 runs, no 20M run
 #   --spill-rows N          also extract N rows (20000000 for the 2.4 GB check)
 #                           with a memory budget, against an in-memory run
+#   --spill-repeat K        pairs of runs (in memory, with the budget) at N (default 1)
 #   --budget-mb M           memory budget of the spill runs (default 256)
 #   --no-deps               do not run scripts/install-deps.sh
 #   --keep                  keep the generated databases and download files
@@ -19,11 +24,16 @@
 #   pipeline   sqlite3 with SQL string functions | LC_ALL=C sort | tr -d '\n'
 #   floor      bench_sqlite_floor: fetch every item's text, write nothing
 # and the same three on PostgreSQL (psql \copy, bench_pg_floor in single-row
-# mode) against a throwaway server from scripts/test-servers.sh. The pipeline's
-# bytes are compared with kelvador's download file (cmp); a run whose bytes or
-# summary line differ stops the benchmark. At the largest size it also runs
-# kelvador with KELVADOR_MEMORY_BUDGET_MB (spilling to temporary files) and
-# compares the bytes with the in-memory run.
+# mode) against a throwaway server from scripts/test-servers.sh. The ODBC
+# routes run kelvador through a data source of a test-local odbc.ini in
+# bench/out (the SQLite ODBC driver with StepAPI=1, psqlODBC with
+# UseDeclareFetch=1 and Fetch=R, the options under which the drivers stream)
+# against bench_odbc_floor: the same data source, the rows fetched in arrays
+# of 1024, written nowhere. The pipeline's bytes and the ODBC routes' bytes are
+# compared with kelvador's download file of the native route (cmp); a run
+# whose bytes or summary line differ stops the benchmark. At the largest size
+# every round also runs kelvador with KELVADOR_MEMORY_BUDGET_MB (spilling to
+# temporary files) and compares the bytes with the in-memory run.
 #
 # Every timed command starts after a sync, so that no tool pays for writeback
 # another one left behind. Wall time is taken around each command; peak memory is /usr/bin/time's
@@ -45,6 +55,11 @@ sizes="100000 1000000 5000000"
 repeat=5
 pg_sizes=""
 with_pg=1
+with_odbc=1
+with_pipeline=1
+odbc_fetch=10000
+odbc_rows_per_fetch=1024
+spill_repeat=1
 spill_rows=""
 budget_mb=256
 install_deps=1
@@ -60,6 +75,11 @@ while (($#)); do
     -r|--repeat) repeat=$2; shift 2 ;;
     --pg-sizes) pg_sizes=$2; shift 2 ;;
     --no-pg) with_pg=0; shift ;;
+    --no-odbc) with_odbc=0; shift ;;
+    --no-pipeline) with_pipeline=0; shift ;;
+    --odbc-fetch) odbc_fetch=$2; shift 2 ;;
+    --quick) sizes="20000 100000"; repeat=2; spill_rows=""; shift ;;
+    --spill-repeat) spill_repeat=$2; shift 2 ;;
     --spill-rows) spill_rows=$2; shift 2 ;;
     --budget-mb) budget_mb=$2; shift 2 ;;
     --no-deps) install_deps=0; shift ;;
@@ -69,7 +89,7 @@ while (($#)); do
   esac
 done
 [[ -n $pg_sizes ]] || pg_sizes=$sizes
-for n in $sizes $pg_sizes $spill_rows "$repeat" "$budget_mb"; do
+for n in $sizes $pg_sizes $spill_rows "$repeat" "$budget_mb" "$odbc_fetch" "$spill_repeat"; do
   [[ $n =~ ^[1-9][0-9]*$ ]] || { echo "run.sh: not a positive number: $n" >&2; exit 2; }
 done
 
@@ -87,6 +107,7 @@ note "building into $build"
 cmake -S "$repo" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKELVADOR_TESTS=OFF >/dev/null
 targets=(kelvador kelvador-settings bench_sqlite_floor)
 ((with_pg)) && targets+=(bench_pg_floor)
+((with_odbc)) && targets+=(bench_odbc_floor)
 cmake --build "$build" -j"$(nproc)" --target "${targets[@]}" >/dev/null
 
 load_at_start=$(cut -d' ' -f1-3 /proc/loadavg)
@@ -203,16 +224,31 @@ make_installation "$sqlite_root" "sqlite:../../Files/bench.db" bench bench SQLIT
   "$bench/KELVADOR.SQLITE.INI"
 sqlite_statement=$(statement_of "$bench/KELVADOR.SQLITE.INI")
 
-bench_sqlite() {  # N
-  local n=$1 round
+# Rounds on SQLite, natively and through ODBC, each tool once per round; at
+# the largest size every round also runs kelvador with the memory budget.
+bench_sqlite() {  # N, 1 for the spill runs
+  local n=$1 with_spill=$2 round
   local pipeline="set -o pipefail; sqlite3 -batch -noheader -list '$sqlite_db' <'$bench/pipeline-sqlite.sql' | LC_ALL=C sort | tr -d '\\n' >'$work/pipe.txt'"
   "$bin/bench_sqlite_floor" "$sqlite_db" "$sqlite_statement" >/dev/null  # warms the page cache
   for ((round = 1; round <= repeat; round++)); do
     record_sample sqlite "$n" kelvador bash -c 'run_kelvador "$1" "$2" out.txt' _ "$sqlite_app" "$n"
-    record_sample sqlite "$n" pipeline bash -c "$pipeline"
+    if ((with_pipeline)); then record_sample sqlite "$n" pipeline bash -c "$pipeline"; fi
     record_sample sqlite "$n" floor "$bin/bench_sqlite_floor" "$sqlite_db" "$sqlite_statement"
+    if ((with_spill)); then spill_check "$n" "$sqlite_app/out.txt"; fi
+    if ((with_odbc)); then
+      record_sample odbc-sqlite "$n" kelvador bash -c 'run_kelvador "$1" "$2" out.txt' _ "$odbc_sqlite_app" "$n"
+      record_sample odbc-sqlite "$n" floor "$bin/bench_odbc_floor" "$odbc_sqlite_connection" \
+        "$sqlite_statement" "$odbc_rows_per_fetch"
+      note "odbc-sqlite floor: $(cut -d, -f3 "$work/last.stdout")"
+    fi
   done
-  check_same "sqlite N=$n pipeline" "$sqlite_app/out.txt" "$work/pipe.txt" $((n * record_length))
+  if ((with_pipeline)); then
+    check_same "sqlite N=$n pipeline" "$sqlite_app/out.txt" "$work/pipe.txt" $((n * record_length))
+  fi
+  if ((with_odbc)); then
+    check_same "odbc-sqlite N=$n against sqlite" "$odbc_sqlite_app/out.txt" "$sqlite_app/out.txt" \
+      $((n * record_length))
+  fi
 }
 
 # kelvador under a memory budget against the in-memory run's file.
@@ -261,6 +297,45 @@ if ((with_pg)); then
   fi
 fi
 
+# ---------------------------------------------------------------- ODBC
+# Test-local driver and data source files, as the tests set them up, with the
+# options under which each driver streams: the SQLite ODBC driver steps
+# through the result (StepAPI=1) instead of reading all of it first, and
+# psqlODBC reads through a cursor in blocks of Fetch rows (UseDeclareFetch=1)
+# instead of holding the whole result.
+if ((with_odbc)); then
+  # shellcheck source=../scripts/test-servers.sh
+  source "$repo/scripts/test-servers.sh"
+  sqlite3odbc=$(_kelvador_package_file "libsqliteodbc:$(dpkg --print-architecture)" 'libsqlite3odbc\.so')
+  psqlodbcw=$(_kelvador_package_file odbc-postgresql 'psqlodbcw\.so')
+  [[ -n $sqlite3odbc ]] || die "the SQLite ODBC driver is missing (scripts/install-deps.sh test)"
+  {
+    printf '[SQLite3]\nDriver=%s\n\n' "$sqlite3odbc"
+    if ((pg_ready)); then
+      [[ -n $psqlodbcw ]] || die "psqlODBC is missing (scripts/install-deps.sh test)"
+      printf '[PostgreSQL Unicode]\nDriver=%s\n' "$psqlodbcw"
+    fi
+  } >"$out/odbcinst.ini"
+  {
+    printf '[kvbench_sqlite]\nDriver=SQLite3\nDatabase=%s\nNoCreat=1\nStepAPI=1\n\n' "$sqlite_db"
+    if ((pg_ready)); then
+      printf '[kvbench_pg]\nDriver=PostgreSQL Unicode\nServername=127.0.0.1\nPort=%s\nDatabase=%s\n' \
+        "$KELVADOR_TEST_PG_PORT" "$pg_database"
+      printf 'UseDeclareFetch=1\nFetch=%s\n' "$odbc_fetch"
+    fi
+  } >"$out/odbc.ini"
+  export ODBCSYSINI=$out ODBCINI=$out/odbc.ini
+  odbc_sqlite_app=$work/odbc-sqlite/work/app
+  make_installation "$work/odbc-sqlite" kvbench_sqlite bench bench SQLITE "$bench/KELVADOR.SQLITE.INI"
+  odbc_sqlite_connection="DSN=kvbench_sqlite;UID=bench;PWD=bench"
+  if ((pg_ready)); then
+    odbc_pg_app=$work/odbc-pg/work/app
+    make_installation "$work/odbc-pg" kvbench_pg "$KELVADOR_TEST_PG_USER" "$KELVADOR_TEST_PG_PASSWORD" PG \
+      "$bench/KELVADOR.PG.INI"
+    odbc_pg_connection="DSN=kvbench_pg;UID=$KELVADOR_TEST_PG_USER;PWD=$KELVADOR_TEST_PG_PASSWORD"
+  fi
+fi
+
 load_pg() {  # N (from the SQLite file of the same N)
   note "loading $1 rows into PostgreSQL"
   psql -X -q -v ON_ERROR_STOP=1 "${pg_socket[@]}" -U postgres -d "$pg_database" \
@@ -281,11 +356,23 @@ bench_pg() {  # N
   "$bin/bench_pg_floor" "$pg_conninfo" "$pg_statement" >/dev/null  # warms the server's cache
   for ((round = 1; round <= repeat; round++)); do
     record_sample postgresql "$n" kelvador bash -c 'run_kelvador "$1" "$2" out.txt' _ "$pg_app" "$n"
-    record_sample postgresql "$n" pipeline bash -c "$pipeline"
+    if ((with_pipeline)); then record_sample postgresql "$n" pipeline bash -c "$pipeline"; fi
     record_sample postgresql "$n" floor "$bin/bench_pg_floor" "$pg_conninfo" "$pg_statement"
+    if ((with_odbc)); then
+      record_sample odbc-postgresql "$n" kelvador bash -c 'run_kelvador "$1" "$2" out.txt' _ "$odbc_pg_app" "$n"
+      record_sample odbc-postgresql "$n" floor "$bin/bench_odbc_floor" "$odbc_pg_connection" \
+        "$pg_statement" "$odbc_rows_per_fetch"
+      note "odbc-postgresql floor: $(cut -d, -f3 "$work/last.stdout")"
+    fi
   done
   unset PGPASSWORD
-  check_same "postgresql N=$n pipeline" "$pg_app/out.txt" "$work/pipe.txt" $((n * record_length))
+  if ((with_pipeline)); then
+    check_same "postgresql N=$n pipeline" "$pg_app/out.txt" "$work/pipe.txt" $((n * record_length))
+  fi
+  if ((with_odbc)); then
+    check_same "odbc-postgresql N=$n against postgresql" "$odbc_pg_app/out.txt" "$pg_app/out.txt" \
+      $((n * record_length))
+  fi
 }
 
 # ---------------------------------------------------------------- runs
@@ -293,8 +380,7 @@ largest=$(printf '%s\n' $sizes | sort -n | tail -n 1)
 for n in $(printf '%s\n' $sizes | sort -n); do
   note "generating $n rows"
   generate "$sqlite_db" "$n"
-  bench_sqlite "$n"
-  if ((n == largest)); then spill_check "$n" "$sqlite_app/out.txt"; fi
+  bench_sqlite "$n" $((n == largest))
   if ((pg_ready)) && [[ " $pg_sizes " == *" $n "* ]]; then
     load_pg "$n"
     bench_pg "$n"
@@ -319,28 +405,34 @@ if [[ -n $spill_rows ]]; then
     note "generating $spill_rows rows for the spill run"
     rm -f "$sqlite_app/out.txt" "$work/pipe.txt"
     generate "$sqlite_db" "$spill_rows"
-    # The reference: a budget larger than the file, so the records stay in memory.
-    result=$(time_once bash -c 'run_kelvador "$1" "$2" memory.txt "KELVADOR_MEMORY_BUDGET_MB=$3"' _ \
-      "$sqlite_app" "$spill_rows" $(( (spill_rows * record_length * 2) / 1048576 + 1024 ))) ||
-      die "in-memory run at N=$spill_rows failed"
-    printf '%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\n' "$spill_rows" in-memory ${result} \
-      "$(stat -c %s "$sqlite_app/memory.txt")" reference - >>"$spills"
-    set -- ${result}
-    note "in-memory N=$spill_rows: $1 s, $(($2 / 1024)) MiB"
-    [[ $(stat -c %s "$sqlite_app/memory.txt") == $((spill_rows * record_length)) ]] ||
-      die "in-memory run at N=$spill_rows wrote a file of the wrong size"
-    spill_check "$spill_rows" "$sqlite_app/memory.txt"
+    for ((round = 1; round <= spill_repeat; round++)); do
+      # The reference: a budget larger than the file, so the records stay in memory.
+      sync
+      result=$(time_once bash -c 'run_kelvador "$1" "$2" memory.txt "KELVADOR_MEMORY_BUDGET_MB=$3"' _ \
+        "$sqlite_app" "$spill_rows" $(( (spill_rows * record_length * 2) / 1048576 + 1024 ))) ||
+        die "in-memory run at N=$spill_rows failed"
+      printf '%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\n' "$spill_rows" in-memory ${result} \
+        "$(stat -c %s "$sqlite_app/memory.txt")" reference - >>"$spills"
+      set -- ${result}
+      note "in-memory N=$spill_rows: $1 s, $(($2 / 1024)) MiB"
+      [[ $(stat -c %s "$sqlite_app/memory.txt") == $((spill_rows * record_length)) ]] ||
+        die "in-memory run at N=$spill_rows wrote a file of the wrong size"
+      spill_check "$spill_rows" "$sqlite_app/memory.txt"
+    done
     rm -f "$sqlite_app/memory.txt" "$sqlite_db"
   fi
 fi
 
 # ---------------------------------------------------------------- report
+# Routes whose database runs inside kelvador's process are held to their
+# floor's wall time; the server routes share the 2 cores with the server, so
+# they are held to the floor's client CPU time and their wall ratio is told.
 report=$out/results.md
 {
   echo "## Benchmark: kelvador against the shell pipeline and the fetch-only floor"
   echo
   echo "Machine: $(nproc) cores ($(grep -m 1 'model name' /proc/cpuinfo | sed 's/.*: //')), $(awk '/MemTotal/ { printf "%.1f GiB", $2 / 1048576 }' /proc/meminfo) memory; $(sqlite3 --version | cut -d' ' -f1-1 | sed 's/^/SQLite /')$( ((pg_ready)) && echo ", PostgreSQL $(psql --version | awk '{ print $3 }')"); kelvador $(git -C "$repo" rev-parse --short HEAD 2>/dev/null || echo "(no git)"); load average at the start $load_at_start, at the end $(cut -d" " -f1-3 /proc/loadavg)."
-  echo "Command: \`bench/run.sh --sizes \"$sizes\" --repeat $repeat$( ((with_pg)) || echo ' --no-pg')$([[ $pg_sizes != "$sizes" ]] && echo " --pg-sizes \"$pg_sizes\"")$([[ -n $spill_rows ]] && echo " --spill-rows $spill_rows")\`; medians of $repeat runs each; records of $record_length bytes; replace mode (fsync included)."
+  echo "Command: \`bench/run.sh --sizes \"$sizes\" --repeat $repeat$( ((with_pg)) || echo ' --no-pg')$( ((with_odbc)) || echo ' --no-odbc')$( ((with_pipeline)) || echo ' --no-pipeline')$([[ $pg_sizes != "$sizes" ]] && echo " --pg-sizes \"$pg_sizes\"")$([[ -n $spill_rows ]] && echo " --spill-rows $spill_rows --spill-repeat $spill_repeat")\`; medians of $repeat runs each; records of $record_length bytes; replace mode (fsync included)$( ((with_odbc)) && echo "; ODBC: SQLite ODBC driver with StepAPI=1, psqlODBC with UseDeclareFetch=1 and Fetch=$odbc_fetch, the floor fetching $odbc_rows_per_fetch rows per array")."
   echo
   awk -F'\t' -v record_length="$record_length" '
     NR == 1 { next }
@@ -355,31 +447,55 @@ report=$out/results.md
       return (n % 2) ? v[(n + 1) / 2] : (v[n / 2] + v[n / 2 + 1]) / 2
     }
     END {
-      print "| database | N | tool | median wall s | median CPU s | median peak MiB | kelvador ÷ tool (wall) | download file MiB | peak ÷ file |"
-      print "|---|---:|---|---:|---:|---:|---:|---:|---:|"
+      print "| database | N | tool | median wall s | median CPU s | median peak MiB | kelvador ÷ tool (wall) | kelvador ÷ tool (CPU) | download file MiB | peak ÷ file |"
+      print "|---|---:|---|---:|---:|---:|---:|---:|---:|---:|"
       for (g = 1; g <= groups; g++) {
         split(order[g], part, SUBSEP); db = part[1]; n = part[2]
         file_mib = n * record_length / 1048576
         kk = db SUBSEP n SUBSEP "kelvador"
         kw = count[kk] ? median(wall, kk, count[kk]) : 0
+        kc = count[kk] ? median(cpu, kk, count[kk]) : 0
         split("kelvador pipeline floor", tools, " ")
         for (t = 1; t <= 3; t++) {
           key = db SUBSEP n SUBSEP tools[t]
           if (!count[key]) continue
           w = median(wall, key, count[key]); p = median(peak, key, count[key]) / 1024; c = median(cpu, key, count[key])
           ratio = (tools[t] == "kelvador" || w == 0) ? "" : sprintf("%.2f", kw / w)
+          cratio = (tools[t] == "kelvador" || c == 0) ? "" : sprintf("%.2f", kc / c)
           per_file = (tools[t] == "kelvador") ? sprintf("%.2f", p / file_mib) : ""
-          printf "| %s | %d | %s | %.2f | %.2f | %.0f | %s | %.1f | %s |\n", db, n, tools[t], w, c, p, ratio, file_mib, per_file
+          printf "| %s | %d | %s | %.2f | %.2f | %.0f | %s | %s | %.1f | %s |\n", db, n, tools[t], w, c, p, ratio, cratio, file_mib, per_file
         }
+      }
+    }' "$samples"
+  echo
+  echo "Every round (kelvador and the floor of the same round; wall s, CPU s, peak MiB):"
+  echo
+  awk -F'\t' '
+    NR == 1 { next }
+    {
+      key = $1 SUBSEP $2 SUBSEP $3
+      round = ++count[key]
+      if ($3 == "kelvador") { kw[$1, $2, round] = $4; kc[$1, $2, round] = $6; kp[$1, $2, round] = $5 }
+      if ($3 == "floor") {
+        fw[$1, $2, round] = $4; fc[$1, $2, round] = $6
+        rows[++lines] = $1 SUBSEP $2 SUBSEP round
+      }
+    }
+    END {
+      print "| database | N | round | kelvador wall | floor wall | wall ratio | kelvador CPU | floor CPU | CPU ratio | kelvador peak |"
+      print "|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|"
+      for (i = 1; i <= lines; i++) {
+        split(rows[i], r, SUBSEP); k = rows[i]
+        printf "| %s | %d | %d | %.2f | %.2f | %.2f | %.2f | %.2f | %s | %.0f |\n", r[1], r[2], r[3], kw[k], fw[k], (fw[k] > 0 ? kw[k] / fw[k] : 0), kc[k], fc[k], (fc[k] > 0 ? sprintf("%.2f", kc[k] / fc[k]) : "-"), kp[k] / 1024
       }
     }' "$samples"
   if (($(wc -l <"$spills") > 1)); then
     echo
-    echo "Memory budget (KELVADOR_MEMORY_BUDGET_MB) against an in-memory run of the same rows:"
+    echo "Memory budget (KELVADOR_MEMORY_BUDGET_MB) against an in-memory run of the same rows, every run:"
     echo
-    echo "| N | budget MiB | wall s | peak MiB | download file MiB | identical bytes | files left behind |"
-    echo "|---:|---|---:|---:|---:|---|---|"
-    awk -F'\t' 'NR > 1 { printf "| %d | %s | %.2f | %.0f | %.1f | %s | %s |\n", $1, $2, $3, $4 / 1024, $6 / 1048576, $7, $8 }' "$spills"
+    echo "| N | budget MiB | wall s | CPU s | peak MiB | download file MiB | identical bytes | files left behind |"
+    echo "|---:|---|---:|---:|---:|---:|---|---|"
+    awk -F'\t' 'NR > 1 { printf "| %d | %s | %.2f | %.2f | %.0f | %.1f | %s | %s |\n", $1, $2, $3, $5, $4 / 1024, $6 / 1048576, $7, $8 }' "$spills"
   fi
   echo
   echo "Targets:"
@@ -388,44 +504,63 @@ report=$out/results.md
     FNR == 1 { file++; next }
     file == 1 {
       key = $1 SUBSEP $2 SUBSEP $3
-      count[key]++; wall[key, count[key]] = $4; peak[key, count[key]] = $5
+      count[key]++; wall[key, count[key]] = $4; peak[key, count[key]] = $5; cpu[key, count[key]] = $6
       sizes[$1 SUBSEP $2] = 1
     }
-    file == 2 && $2 != "in-memory" { spill[++spills] = $0 }
+    file == 2 {
+      # The in-memory reference of a spill run: the in-memory runs of the same
+      # rounds (the 20M rows), else kelvador on SQLite at that size.
+      key = ($2 == "in-memory" ? "memory" : "spill") SUBSEP $1
+      scount[key]++; swall[key, scount[key]] = $3
+      if ($2 != "in-memory") {
+        spill_n[$1] = 1
+        if ($4 > speak[$1]) speak[$1] = $4
+        if ($7 != "yes") sdiffer[$1] = 1
+        if ($8 != "none") sleft[$1] = $8
+      }
+    }
     function median(a, key, n,    i, j, v, t) {
       for (i = 1; i <= n; i++) v[i] = a[key, i] + 0
       for (i = 2; i <= n; i++) for (j = i; j > 1 && v[j - 1] > v[j]; j--) { t = v[j]; v[j] = v[j - 1]; v[j - 1] = t }
       return (n % 2) ? v[(n + 1) / 2] : (v[n / 2] + v[n / 2 + 1]) / 2
     }
-    function mwall(db, n, tool,    key) {
+    function m(a, db, n, tool,    key) {
       key = db SUBSEP n SUBSEP tool
-      return count[key] ? median(wall, key, count[key]) : -1
+      return count[key] ? median(a, key, count[key]) : -1
     }
-    function mpeak(db, n, tool,    key) {
-      key = db SUBSEP n SUBSEP tool
-      return count[key] ? median(peak, key, count[key]) : -1
-    }
-    function verdict(ok) { return ok ? "met" : "**missed**" }
+    function verdict(ok) { return ok ? "met" : "**unmet**" }
     END {
       for (s in sizes) {
         split(s, part, SUBSEP); db = part[1]; n = part[2] + 0
         if (n < 1000000) continue
-        k = mwall(db, n, "kelvador"); f = mwall(db, n, "floor"); p = mwall(db, n, "pipeline")
+        k = m(wall, db, n, "kelvador"); f = m(wall, db, n, "floor")
+        kc = m(cpu, db, n, "kelvador"); fc = m(cpu, db, n, "floor")
         if (k <= 0 || f <= 0) continue
-        if (db == "postgresql" && n != 1000000) {
-          printf "- %s N=%d: kelvador %.2f x the floor (the target is set at 1M rows only)\n", db, n, k / f
+        if (db == "sqlite" || db == "odbc-sqlite") {
+          printf "- %s N=%d: kelvador %.2f x the floor in wall time (target at most 1.2): %s\n", db, n, k / f, verdict(k / f <= 1.2)
         } else {
-          printf "- %s N=%d: kelvador %.2f x the floor (target at most 1.5): %s\n", db, n, k / f, verdict(k / f <= 1.5)
+          printf "- %s N=%d: kelvador %.2f x the floor in wall time (reported, no target)\n", db, n, k / f
+          if (n == 1000000) {
+            printf "- %s N=%d: kelvador CPU %.2f s, %.2f x the floor'"'"'s %.2f s (target at most 1.6): %s\n", db, n, kc, kc / fc, fc, verdict(kc / fc <= 1.6)
+          }
         }
-        if (db == "sqlite") {
+        file_mib = n * record_length / 1048576; pk = m(peak, db, n, "kelvador") / 1024
+        printf "- %s N=%d: peak %.0f MiB against 1.2 x %.0f + 32 = %.0f MiB: %s\n", db, n, pk, file_mib, 1.2 * file_mib + 32, verdict(pk <= 1.2 * file_mib + 32)
+        p = m(wall, db, n, "pipeline")
+        if (db == "sqlite" && p > 0) {
           printf "- %s N=%d: pipeline %.2f x kelvador (target at least 4): %s\n", db, n, p / k, verdict(p / k >= 4)
-          file_mib = n * record_length / 1048576; pk = mpeak(db, n, "kelvador") / 1024
-          printf "- %s N=%d: peak %.0f MiB against 1.2 x %.0f + 32 = %.0f MiB: %s\n", db, n, pk, file_mib, 1.2 * file_mib + 32, verdict(pk <= 1.2 * file_mib + 32)
         }
       }
-      for (i = 1; i <= spills; i++) {
-        split(spill[i], r, "\t")
-        printf "- budget %s MiB, N=%d (file %.0f MiB): peak %.0f MiB (target at most %d), identical bytes: %s, files left behind: %s: %s\n", r[2], r[1], r[6] / 1048576, r[4] / 1024, budget + 44, r[7], r[8], verdict(r[4] / 1024 <= budget + 44 && r[7] == "yes" && r[8] == "none")
+      for (n in spill_n) {
+        sp = median(swall, "spill" SUBSEP n, scount["spill" SUBSEP n])
+        if (scount["memory" SUBSEP n]) { mem = median(swall, "memory" SUBSEP n, scount["memory" SUBSEP n]); what = "the in-memory runs" }
+        else { mem = m(wall, "sqlite", n, "kelvador"); what = "kelvador in memory" }
+        if (n + 0 >= 5000000) {
+          printf "- budget %d MiB, N=%d: %.2f s against %.2f s of %s, %.2f x (target at most 1.15): %s\n", budget, n, sp, mem, what, (mem > 0 ? sp / mem : 0), verdict(mem > 0 && sp / mem <= 1.15)
+        } else {
+          printf "- budget %d MiB, N=%d: %.2f s against %.2f s of %s, %.2f x (the target is set from 5M rows)\n", budget, n, sp, mem, what, (mem > 0 ? sp / mem : 0)
+        }
+        printf "- budget %d MiB, N=%d: highest peak %.0f MiB (target at most %d), identical bytes: %s, files left behind: %s: %s\n", budget, n, speak[n] / 1024, budget + 44, ((n in sdiffer) ? "no" : "yes"), ((n in sleft) ? sleft[n] : "none"), verdict(speak[n] / 1024 <= budget + 44 && !(n in sdiffer) && !(n in sleft))
       }
     }' "$samples" "$spills" | sort
 } >"$report"

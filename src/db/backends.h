@@ -14,6 +14,13 @@ namespace kelvador::db {
 // database's or the client library's account of the failure. Backends that are
 // not built return -12154.
 
+// Sets the SQLite library up, before its first use in the process, for
+// connections that are each used by one thread at a time and without its
+// memory statistics, so that fetching takes no lock per call; this serves
+// the SQLite ODBC driver too, which shares the library. No effect once the
+// library is in use, nor in builds without SQLite.
+void PrepareSqliteLibrary();
+
 // "sqlite:PATH": PATH opened read-only, never created. Login and password unused.
 int ConnectSqlite(const std::string& path, std::unique_ptr<Session>* session, SessionError* error);
 

@@ -13,6 +13,7 @@ bool StartsWith(std::string_view text, std::string_view prefix) {
 
 int ConnectByService(const db::ConnectRequest& request, std::unique_ptr<db::Session>* session,
                      db::SessionError* error) {
+  db::PrepareSqliteLibrary();
   const std::string& service = request.service;
   if (StartsWith(service, "sqlite:")) {
     return db::ConnectSqlite(service.substr(7), session, error);

@@ -5,6 +5,8 @@
 
 namespace kelvador::db {
 
+void PrepareSqliteLibrary() {}
+
 int ConnectSqlite(const std::string&, std::unique_ptr<Session>*, SessionError* error) {
   return ConnectFailure(kServiceNotResolved, error, "", 0, "built without SQLite");
 }
