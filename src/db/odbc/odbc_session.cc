@@ -81,6 +81,18 @@ int OdbcSession::AllocateStatement() {
   return FailWithDiagnostic(SQL_HANDLE_DBC, connection_);
 }
 
+int OdbcSession::PrepareStatement(const std::string& statement, SQLSMALLINT* columns) {
+  CloseQuery();
+  if (const int status = AllocateStatement(); status != 0) return status;
+  if (SQL_SUCCEEDED(SQLPrepare(statement_, Text(statement), SQL_NTS)) &&
+      SQL_SUCCEEDED(SQLNumResultCols(statement_, columns))) {
+    return 0;
+  }
+  const int status = StatementStatus();
+  CloseQuery();
+  return status;
+}
+
 int OdbcSession::ExecuteDirect(const std::string& text) {
   CloseQuery();
   if (const int status = AllocateStatement(); status != 0) return status;
@@ -128,17 +140,10 @@ int OdbcSession::SetPostgresqlSearchPath(std::string_view schema) {
 }
 
 int OdbcSession::OpenQuery(const std::string& statement, int* item_count) {
-  CloseQuery();
-  if (const int status = AllocateStatement(); status != 0) return status;
   // Describe before executing: a statement without result columns is refused
   // unrun.
   SQLSMALLINT columns = 0;
-  if (!SQL_SUCCEEDED(SQLPrepare(statement_, Text(statement), SQL_NTS)) ||
-      !SQL_SUCCEEDED(SQLNumResultCols(statement_, &columns))) {
-    const int status = StatementStatus();
-    CloseQuery();
-    return status;
-  }
+  if (const int status = PrepareStatement(statement, &columns); status != 0) return status;
   if (columns <= 0 || columns > kColumnCount) {
     CloseQuery();
     return columns <= 0 ? Fail(kNotAQuery, "", 0, "the statement returns no rows")
@@ -175,15 +180,8 @@ int OdbcSession::OpenQuery(const std::string& statement, int* item_count) {
 
 int OdbcSession::DescribeStatement(const std::string& statement,
                                    StatementDescription* description) {
-  CloseQuery();
-  if (const int status = AllocateStatement(); status != 0) return status;
   SQLSMALLINT columns = 0;
-  if (!SQL_SUCCEEDED(SQLPrepare(statement_, Text(statement), SQL_NTS)) ||
-      !SQL_SUCCEEDED(SQLNumResultCols(statement_, &columns))) {
-    const int status = StatementStatus();
-    CloseQuery();
-    return status;
-  }
+  if (const int status = PrepareStatement(statement, &columns); status != 0) return status;
   StatementDescription described;
   described.described = true;
   described.is_query = columns > 0;

@@ -53,6 +53,9 @@ class OdbcSession final : public Session {
   int FailWithDiagnostic(SQLSMALLINT type, SQLHANDLE handle);
   int StatementStatus();    // the same for the statement's diagnostics
   int AllocateStatement();  // 0, or the status of failing to allocate it
+  // Closes an open query, then prepares `statement` and counts its result
+  // columns into `*columns`; 0, or the failure's status with nothing open.
+  int PrepareStatement(const std::string& statement, SQLSMALLINT* columns);
   int ExecuteDirect(const std::string& text);
   int SetPostgresqlSearchPath(std::string_view schema);
   // 0 when a cursor can be declared for `statement`, else the status of the
