@@ -71,6 +71,20 @@ class SessionContractTest : public ::testing::TestWithParam<Route> {
     ASSERT_EQ(session_->SetCurrentSchema("VTSYSTEM"), 0);
   }
 
+  // Counts the articles on a new connection, so that nothing uncommitted in
+  // the session under test could hide a change: all five are still there.
+  // The new connection is handed to `*kept` when given, for further checks.
+  void ExpectArticlesUnchanged(std::unique_ptr<Session>* kept = nullptr) const {
+    std::unique_ptr<Session> other;
+    ASSERT_EQ(Connect(password_, &other, nullptr), 0);
+    ASSERT_EQ(other->SetCurrentSchema("VTSYSTEM"), 0);
+    std::vector<std::string> items;
+    EXPECT_EQ(FetchFirstItems(*other, "SELECT count(*) FROM article WHERE qty > 0", &items),
+              kNoFurtherRow);
+    EXPECT_EQ(items, std::vector<std::string>{"5"});
+    if (kept != nullptr) *kept = std::move(other);
+  }
+
   int Connect(const std::string& password, std::unique_ptr<Session>* session, SessionError* error,
               bool read_only_session = false) const {
     const ConnectRequest request{login_, password, service_, read_only_session};
@@ -173,15 +187,10 @@ TEST_P(SessionContractTest, StatementsThatChangeDataAreRefusedUnrun) {
     EXPECT_FALSE(session_->LastError().message.empty()) << statement;
   }
   ExpectOpenFails("DELETE FROM article", kNotAQuery);
-  // Counted on a new connection, so nothing uncommitted could hide a change.
   std::unique_ptr<Session> other;
-  ASSERT_EQ(Connect(password_, &other, nullptr), 0);
-  ASSERT_EQ(other->SetCurrentSchema("VTSYSTEM"), 0);
+  ExpectArticlesUnchanged(&other);
+  ASSERT_NE(other, nullptr);
   std::vector<std::string> items;
-  EXPECT_EQ(FetchFirstItems(*other, "SELECT count(*) FROM article WHERE qty > 0", &items),
-            kNoFurtherRow);
-  EXPECT_EQ(items, std::vector<std::string>{"5"});
-  items.clear();
   EXPECT_EQ(FetchFirstItems(*other, "SELECT x FROM made_here", &items), kTableNotFound);
 }
 
@@ -330,16 +339,9 @@ TEST_P(SessionContractTest, DescribeChangesNothingAndTellsWhatIsNoQuery) {
             kTableNotFound);
   EXPECT_NE(session_->LastError().message.find("no_such_table"), std::string::npos)
       << session_->LastError().message;
-  // Counted on a new connection, so nothing uncommitted could hide a change.
-  std::unique_ptr<Session> other;
-  ASSERT_EQ(Connect(password_, &other, nullptr), 0);
-  ASSERT_EQ(other->SetCurrentSchema("VTSYSTEM"), 0);
-  std::vector<std::string> items;
-  EXPECT_EQ(FetchFirstItems(*other, "SELECT count(*) FROM article WHERE qty > 0", &items),
-            kNoFurtherRow);
-  EXPECT_EQ(items, std::vector<std::string>{"5"});
+  ExpectArticlesUnchanged();
   // The session goes on as before.
-  items.clear();
+  std::vector<std::string> items;
   EXPECT_EQ(FetchFirstItems(*session_, "SELECT count(*) FROM article", &items), kNoFurtherRow);
   EXPECT_EQ(items, std::vector<std::string>{"5"});
 }

@@ -230,13 +230,8 @@ TEST_P(Check, ReportsEachSectionsFindingsWithTheWorstAsExitStatus) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Routes, Check, ::testing::ValuesIn(RouteNames()), [](const auto& info) {
-  std::string name = info.param;
-  for (char& c : name) {
-    if (c == '-') c = '_';
-  }
-  return name;
-});
+INSTANTIATE_TEST_SUITE_P(Routes, Check, ::testing::ValuesIn(RouteNames()),
+                         RouteTestName);
 
 struct InstallationCase {
   std::string name;

@@ -183,13 +183,7 @@ TEST_P(Extraction, AStatementThatIsNotAQueryIsRefusedAndChangesNothing) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Routes, Extraction, ::testing::ValuesIn(RouteNames()),
-                         [](const auto& info) {
-                           std::string name = info.param;
-                           for (char& c : name) {
-                             if (c == '-') c = '_';
-                           }
-                           return name;
-                         });
+                         RouteTestName);
 
 }  // namespace
 }  // namespace kelvador::testing

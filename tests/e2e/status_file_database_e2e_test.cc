@@ -69,13 +69,7 @@ TEST_P(StatusFileDatabase, NamesTheDatabasesSqlstateAndMessage) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Routes, StatusFileDatabase, ::testing::ValuesIn(RouteNames()),
-                         [](const auto& info) {
-                           std::string name = info.param;
-                           for (char& c : name) {
-                             if (c == '-') c = '_';
-                           }
-                           return name;
-                         });
+                         RouteTestName);
 
 }  // namespace
 }  // namespace kelvador::testing

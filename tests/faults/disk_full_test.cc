@@ -19,14 +19,7 @@ namespace kelvador::testing {
 namespace {
 
 const char kScript[] = "CREATE TABLE T (X TEXT); INSERT INTO T VALUES ('b');";
-// About 8 MB of records: 2000 rows of 4000 characters.
-const char kDefinition[] =
-    "[BIG]\n"
-    "SQL001=WITH RECURSIVE N(I) AS (SELECT 1 UNION ALL SELECT I + 1 FROM N WHERE I < 2000)\n"
-    "SQL002=SELECT I FROM N\n"
-    "FELD01=I\nFTYP01=DEC\nFLEN01=4\n"
-    "FELD02=P\nFTYP02=CHAR\nFLEN02=999\nFELD03=P\nFTYP03=CHAR\nFLEN03=999\n"
-    "FELD04=P\nFTYP04=CHAR\nFLEN04=999\nFELD05=P\nFTYP05=CHAR\nFLEN05=999\n";
+const std::string kDefinition = kBigSection;
 const char kWriteFailed[] = "Ausgabedatei konnte nicht geschrieben werden \n";
 const std::string kOldContent(200 * 1024, 'o');  // leaves about 800 KB free on the tmpfs
 

@@ -17,6 +17,17 @@ namespace kelvador::testing {
 // (root ignores them): the user nobody.
 inline constexpr uid_t kUnprivilegedId = 65534;
 
+// A definition section BIG of about 8 MB of records (2000 rows of 4000
+// characters), enough to overrun a small disk or file-size limit; the section
+// text ends with its last line, so a test may add sections after it.
+inline constexpr char kBigSection[] =
+    "[BIG]\n"
+    "SQL001=WITH RECURSIVE N(I) AS (SELECT 1 UNION ALL SELECT I + 1 FROM N WHERE I < 2000)\n"
+    "SQL002=SELECT I FROM N\n"
+    "FELD01=I\nFTYP01=DEC\nFLEN01=4\n"
+    "FELD02=P\nFTYP02=CHAR\nFLEN02=999\nFELD03=P\nFTYP03=CHAR\nFLEN03=999\n"
+    "FELD04=P\nFTYP04=CHAR\nFLEN04=999\nFELD05=P\nFTYP05=CHAR\nFLEN05=999\n";
+
 // Starts kelvador in the working folder of `installation` without waiting for
 // it, with `environment` added to the test's own, as the user nobody when
 // `unprivileged`; its standard output and error go to `log_path`. With a

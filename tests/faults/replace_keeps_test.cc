@@ -33,15 +33,8 @@ constexpr uid_t kMember = 4001;  // another member of kTeam, who runs the replac
 constexpr gid_t kTeam = 4100;
 
 const char kScript[] = "CREATE TABLE T (X TEXT); INSERT INTO T VALUES ('b'), ('a');";
-const char kDefinition[] =
-    "[KEEP]\nSQL001=SELECT X FROM T\nFELD01=X\nFTYP01=CHAR\nFLEN01=5\n"
-    // About 8 MB of records: 2000 rows of 4000 characters.
-    "[BIG]\n"
-    "SQL001=WITH RECURSIVE N(I) AS (SELECT 1 UNION ALL SELECT I + 1 FROM N WHERE I < 2000)\n"
-    "SQL002=SELECT I FROM N\n"
-    "FELD01=I\nFTYP01=DEC\nFLEN01=4\n"
-    "FELD02=P\nFTYP02=CHAR\nFLEN02=999\nFELD03=P\nFTYP03=CHAR\nFLEN03=999\n"
-    "FELD04=P\nFTYP04=CHAR\nFLEN04=999\nFELD05=P\nFTYP05=CHAR\nFLEN05=999\n";
+const std::string kDefinition =
+    std::string("[KEEP]\nSQL001=SELECT X FROM T\nFELD01=X\nFTYP01=CHAR\nFLEN01=5\n") + kBigSection;
 const char kNewContent[] = "a    b    ";
 const char kOldContent[] = "old content of the download file\n";
 

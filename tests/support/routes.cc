@@ -11,6 +11,14 @@ std::vector<std::string> RouteNames() {
   return {"sqlite", "postgresql", "odbc-postgresql", "odbc-sqlite"};
 }
 
+std::string RouteTestName(const ::testing::TestParamInfo<std::string>& info) {
+  std::string name = info.param;
+  for (char& c : name) {
+    if (c == '-') c = '_';
+  }
+  return name;
+}
+
 std::unique_ptr<Route> MakeRoute(const std::string& name) {
   if (name == "sqlite") return MakeSqliteRoute(false);
   if (name == "odbc-sqlite") return MakeSqliteRoute(true);

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "support/installation.h"
 
 namespace kelvador::testing {
@@ -34,6 +36,10 @@ class Route {
 
 // Names of all routes, for parameterised tests.
 std::vector<std::string> RouteNames();
+
+// A route's name as a test name may hold it ("odbc-sqlite" -> "odbc_sqlite"),
+// for INSTANTIATE_TEST_SUITE_P's name generator.
+std::string RouteTestName(const ::testing::TestParamInfo<std::string>& info);
 
 // The route of that name.
 std::unique_ptr<Route> MakeRoute(const std::string& name);

@@ -48,14 +48,10 @@ int PostgresqlSession::SetCurrentSchema(std::string_view schema) {
 }
 
 int PostgresqlSession::OpenQuery(const std::string& statement, int* item_count) {
-  CloseQuery();
   // Describe before running: only a statement with result columns is run.
   PGresult* result = nullptr;
   int status = PrepareAndDescribe(statement, &result);
-  if (status != 0) {
-    CloseQuery();
-    return status;
-  }
+  if (status != 0) return status;
   if (PQnfields(result) == 0) {
     status = Fail(kNotAQuery, "", 0, "the statement returns no rows");
   } else if (PQnfields(result) > kColumnCount) {
@@ -85,6 +81,7 @@ int PostgresqlSession::OpenQuery(const std::string& statement, int* item_count) 
 }
 
 int PostgresqlSession::PrepareAndDescribe(const std::string& statement, PGresult** description) {
+  CloseQuery();
   int status = Execute("BEGIN READ ONLY");
   if (status != 0) return status;
   in_transaction_ = true;
@@ -97,6 +94,7 @@ int PostgresqlSession::PrepareAndDescribe(const std::string& statement, PGresult
   if (PQresultStatus(result) != PGRES_COMMAND_OK) {
     status = FailWith(result);
     PQclear(result);
+    CloseQuery();
     return status;
   }
   *description = result;
@@ -132,13 +130,9 @@ std::string PostgresqlSession::TypeName(Oid oid, int typmod) {
 
 int PostgresqlSession::DescribeStatement(const std::string& statement,
                                          StatementDescription* description) {
-  CloseQuery();
   PGresult* result = nullptr;
   int status = PrepareAndDescribe(statement, &result);
-  if (status != 0) {
-    CloseQuery();
-    return status;
-  }
+  if (status != 0) return status;
   StatementDescription described;
   described.described = true;
   const char* encoding = PQparameterStatus(connection_, "client_encoding");

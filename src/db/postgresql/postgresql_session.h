@@ -46,9 +46,9 @@ class PostgresqlSession final : public Session {
   int Execute(const char* command);  // runs a command without result rows
   // 0 when a cursor can be declared for `statement` (a plain query), else the
   // status of the refusal; runs nothing. Needs an open transaction.
-  // Begins a read-only transaction and has the server prepare and describe
-  // `statement`; 0 with `*description` to be cleared by the caller, or the
-  // failure's status.
+  // Closes an open query, begins a read-only transaction and has the server
+  // prepare and describe `statement`; 0 with `*description` to be cleared by
+  // the caller, or the failure's status with nothing open.
   int PrepareAndDescribe(const std::string& statement, PGresult** description);
   int DeclareCursorFor(const std::string& statement);
   // The server's name for the type `oid` with modifier `typmod`; empty when
