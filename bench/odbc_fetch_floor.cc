@@ -18,6 +18,10 @@
 #include <cstdlib>
 #include <vector>
 
+#ifdef BENCH_SQLITE_SETUP
+#include "sqlite_setup.h"
+#endif
+
 namespace {
 
 constexpr SQLLEN kBufferSize = 101;  // 100 characters and the ending zero
@@ -50,6 +54,9 @@ int main(int argc, char** argv) {
                  static_cast<unsigned long long>(kMinimumRowsPerFetch));
     return 2;
   }
+#ifdef BENCH_SQLITE_SETUP
+  SetUpSqliteAsKelvadorDoes();
+#endif
   const auto start = std::chrono::steady_clock::now();
 
   SQLHENV environment = SQL_NULL_HENV;

@@ -11,11 +11,14 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "sqlite_setup.h"
+
 int main(int argc, char** argv) {
   if (argc != 3) {
     std::fprintf(stderr, "usage: %s DATABASE STATEMENT\n", argv[0]);
     return 2;
   }
+  SetUpSqliteAsKelvadorDoes();
   sqlite3* db = nullptr;
   if (sqlite3_open_v2(argv[1], &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
     std::fprintf(stderr, "cannot open %s: %s\n", argv[1], sqlite3_errmsg(db));
