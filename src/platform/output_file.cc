@@ -71,7 +71,6 @@ int OutputFile::OpenTemporary() {
   SplitTargetName(target_, &folder, &base);
   save_folder_ = folder;
   fd_ = CreateTempFile(folder, base, kNewContentKind, &temp_path_);
-  mode_ = Mode::kTemporary;
   // A file this run may write in a folder it may not: the records wait in
   // the system's temporary folder and are then copied in.
   if (fd_ < 0 && !created_target_ && (errno == EACCES || errno == EPERM)) {

@@ -31,4 +31,20 @@ void AppendLeavingNoCopy(std::string* content, const char* data, std::size_t siz
   content->append(data, size);
 }
 
+int AppendReadChunk(std::string* content, const char* chunk, std::size_t size) {
+  // The file may grow after it was examined.
+  if (content->size() + size > static_cast<std::size_t>(kMaxWholeFileBytes)) return EFBIG;
+  AppendLeavingNoCopy(content, chunk, size);
+  return 0;
+}
+
+int EndWholeFileRead(std::string* content, char* chunk, std::size_t chunk_size, int error) {
+  SecureWipe(chunk, chunk_size);
+  if (error == 0) return 0;
+  SecureWipe(*content);
+  content->clear();
+  errno = error;
+  return -1;
+}
+
 }  // namespace kelvador

@@ -31,6 +31,14 @@ std::string ReadFailureReason(int error_number);
 // holds enciphered passwords, and no copy of them may stay behind.
 void AppendLeavingNoCopy(std::string* content, const char* data, std::size_t size);
 
+// The shared steps of each system's ReadRegularFile. AppendReadChunk appends
+// one chunk read as AppendLeavingNoCopy does and returns 0, or EFBIG where the
+// file grew past kMaxWholeFileBytes since it was examined. EndWholeFileRead
+// wipes the chunk buffer and returns 0 when `error` is 0, else wipes and
+// empties `*content` and returns -1 with errno set to `error`.
+int AppendReadChunk(std::string* content, const char* chunk, std::size_t size);
+int EndWholeFileRead(std::string* content, char* chunk, std::size_t chunk_size, int error);
+
 }  // namespace kelvador
 
 #endif  // KELVADOR_PLATFORM_REGULAR_FILE_H_

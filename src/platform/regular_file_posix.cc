@@ -5,7 +5,6 @@
 #include <cerrno>
 
 #include "platform/regular_file.h"
-#include "platform/secure_wipe.h"
 
 namespace kelvador {
 namespace {
@@ -49,21 +48,11 @@ int ReadRegularFile(const std::string& path, std::string* content) {
       break;
     }
     if (got == 0) break;
-    // The file may grow after it was examined.
-    if (content->size() + static_cast<std::size_t>(got) >
-        static_cast<std::size_t>(kMaxWholeFileBytes)) {
-      error = EFBIG;
-      break;
-    }
-    AppendLeavingNoCopy(content, chunk, static_cast<std::size_t>(got));
+    error = AppendReadChunk(content, chunk, static_cast<std::size_t>(got));
+    if (error != 0) break;
   }
   close(fd);
-  SecureWipe(chunk, sizeof chunk);
-  if (error == 0) return 0;
-  SecureWipe(*content);
-  content->clear();
-  errno = error;
-  return -1;
+  return EndWholeFileRead(content, chunk, sizeof chunk, error);
 }
 
 bool IsReadableRegularFile(const std::string& path) {

@@ -3,7 +3,6 @@
 #include <cerrno>
 
 #include "platform/regular_file.h"
-#include "platform/secure_wipe.h"
 
 namespace kelvador {
 namespace {
@@ -65,20 +64,11 @@ int ReadRegularFile(const std::string& path, std::string* content) {
       break;
     }
     if (got == 0) break;
-    // The file may grow after it was examined.
-    if (content->size() + got > static_cast<std::size_t>(kMaxWholeFileBytes)) {
-      error = EFBIG;
-      break;
-    }
-    AppendLeavingNoCopy(content, chunk, got);
+    error = AppendReadChunk(content, chunk, got);
+    if (error != 0) break;
   }
   CloseHandle(file);
-  SecureWipe(chunk, sizeof chunk);
-  if (error == 0) return 0;
-  SecureWipe(*content);
-  content->clear();
-  errno = error;
-  return -1;
+  return EndWholeFileRead(content, chunk, sizeof chunk, error);
 }
 
 bool IsReadableRegularFile(const std::string& path) {

@@ -10,14 +10,20 @@ constexpr std::size_t kMaxBaseInName = 100;
 constexpr std::size_t kRandomCharacters = 6;
 constexpr std::size_t kMaxPidDigits = 10;
 
+constexpr std::string_view kRandomAlphabet =
+    "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
-// What mkostemp and its Windows counterpart put in place of "XXXXXX".
-bool IsRandomCharacter(char c) {
-  return IsDigit(c) || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
-}
+bool IsRandomCharacter(char c) { return kRandomAlphabet.find(c) != std::string_view::npos; }
 
 }  // namespace
+
+std::string RandomNameCharacters(const std::array<unsigned char, 6>& bytes) {
+  std::string characters;
+  for (unsigned char byte : bytes) characters += kRandomAlphabet[byte % kRandomAlphabet.size()];
+  return characters;
+}
 
 std::string TempFileStem(std::string_view folder, std::string_view base, std::string_view kind,
                          std::uint32_t pid) {

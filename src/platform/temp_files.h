@@ -1,6 +1,7 @@
 #ifndef KELVADOR_PLATFORM_TEMP_FILES_H_
 #define KELVADOR_PLATFORM_TEMP_FILES_H_
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -58,6 +59,10 @@ void CloseTempFile(int fd);
 // 100 bytes so that the name stays within the systems' 255-byte limit.
 std::string TempFileStem(std::string_view folder, std::string_view base, std::string_view kind,
                          std::uint32_t pid);
+
+// The six random characters of a temporary file's name, one letter or digit
+// for each of six random bytes; the only characters IsTempFileName accepts there.
+std::string RandomNameCharacters(const std::array<unsigned char, 6>& bytes);
 
 // Whether `name` (without folder) is exactly a temporary file name this
 // program makes: a stem of one of the kinds above and six random letters or

@@ -20,17 +20,13 @@ namespace {
 constexpr int kAttempts = 100;
 
 std::string RandomCharacters() {
-  static constexpr char kLetters[] =
-      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-  unsigned char bytes[6] = {};
+  std::array<unsigned char, 6> bytes{};
   std::size_t got = 0;
-  while (got < sizeof bytes) {
-    const ssize_t read = getrandom(bytes + got, sizeof bytes - got, 0);
+  while (got < bytes.size()) {
+    const ssize_t read = getrandom(bytes.data() + got, bytes.size() - got, 0);
     if (read > 0) got += static_cast<std::size_t>(read);
   }
-  std::string characters;
-  for (unsigned char byte : bytes) characters += kLetters[byte % (sizeof kLetters - 1)];
-  return characters;
+  return RandomNameCharacters(bytes);
 }
 
 int OpenFolder(const std::string& folder) {

@@ -21,12 +21,10 @@ namespace {
 constexpr int kAttempts = 100;
 
 std::string RandomSuffix() {
-  static constexpr char kLetters[] =
-      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
   std::random_device device;
-  std::string suffix;
-  for (int i = 0; i < 6; ++i) suffix += kLetters[device() % (sizeof kLetters - 1)];
-  return suffix;
+  std::array<unsigned char, 6> bytes{};
+  for (unsigned char& byte : bytes) byte = static_cast<unsigned char>(device());
+  return RandomNameCharacters(bytes);
 }
 
 int CreateWithFlags(const std::string& folder, std::string_view base, std::string_view kind,
