@@ -16,12 +16,12 @@ OutputFile::~OutputFile() { Abandon(); }
 
 int OutputFile::Open(const std::string& target, bool replace) {
   Abandon();
+  damaged_ = false;
+  saved_copy_.clear();
+  outcome_ = "untouched";
   // A link another user planted is refused here, and a name for a descriptor
   // this process inherited (`... /dev/stdout 1 >> log`) is written through
   // it, for replacing as for appending: never reopened, cut or renamed over.
-  damaged_ = false;
-  went_in_place_ = false;
-  saved_copy_.clear();
   const TargetPath resolved = ResolveTarget(target);
   if (resolved.kind == TargetPath::Kind::kRefused) return -1;
   if (resolved.kind == TargetPath::Kind::kDescriptor) {
@@ -102,6 +102,16 @@ int OutputFile::WriteTargetInPlace() {
   return -1;
 }
 
+int OutputFile::EndInPlace(int result) {
+  // The temporary file's work is done either way: Abandon removes it and
+  // lets the lock go.
+  const int error = errno;
+  Abandon();
+  errno = error;
+  if (result == 0) outcome_ = "written in place";
+  return result;
+}
+
 int OutputFile::Commit() {
   switch (mode_) {
     case Mode::kNone:
@@ -110,6 +120,7 @@ int OutputFile::Commit() {
       const int result = CloseFile(fd_);
       fd_ = -1;
       mode_ = Mode::kNone;
+      outcome_ = "written directly";  // also when the close failed
       return result;
     }
     case Mode::kAppend: {
@@ -131,10 +142,11 @@ int OutputFile::Commit() {
       fd_ = -1;
       old_length_ = -1;
       mode_ = Mode::kNone;
+      outcome_ = "appended";
       return 0;
     }
     case Mode::kTemporary: {
-      if (SyncFile(fd_) != 0) {
+      if (SyncToDisk(fd_) != 0) {
         Abandon();
         return -1;
       }
@@ -150,11 +162,7 @@ int OutputFile::Commit() {
         const bool busy = errno == EBUSY && lock_fd_ >= 0 && !created_target_;
         if (busy) fd_ = OpenToCopyFrom(temp_path_);
         const int result = busy && fd_ >= 0 ? WriteTargetInPlace() : -1;
-        went_in_place_ = result == 0;
-        const int error = errno;
-        Abandon();
-        errno = error;
-        return result;
+        return EndInPlace(result);
       }
       ForgetOnSignal(temp_slot_);
       temp_slot_ = -1;
@@ -165,22 +173,18 @@ int OutputFile::Commit() {
       lock_fd_ = -1;
       created_target_ = false;
       mode_ = Mode::kNone;
+      outcome_ = "replaced";
       return 0;
     }
-    case Mode::kInPlace: {
-      // The temporary file's work is done either way: Abandon removes it and
-      // lets the lock go.
-      const int result = WriteTargetInPlace();
-      const int error = errno;
-      Abandon();
-      errno = error;
-      return result;
-    }
+    case Mode::kInPlace:
+      return EndInPlace(WriteTargetInPlace());
   }
   return -1;
 }
 
 void OutputFile::Abandon() {
+  if (mode_ == Mode::kNone) return;
+  outcome_ = damaged_ ? "partly written" : AbandonOutcome();
   switch (mode_) {
     case Mode::kNone:
       return;

@@ -57,29 +57,14 @@ class OutputFile {
   // content could not be put back; saved_copy() then names the copy of the old
   // content that was kept, or is empty.
   bool damaged() const { return damaged_; }
-  // True after a Commit that meant to rename wrote the target in place after
-  // all, the system refusing the rename (a file mounted on its own).
-  bool went_in_place() const { return went_in_place_; }
   const std::string& saved_copy() const { return saved_copy_; }
 
-  // What Commit does to the target ("replaced", "written in place", "written
-  // directly", "appended") and what Abandon leaves of it ("untouched",
-  // "written directly" for a target written directly, "cut back", or
-  // "appended" where the old length is unknown), for the run's report. Ask
-  // before calling either.
-  const char* CommitOutcome() const {
-    return mode_ == Mode::kTemporary ? "replaced"
-           : mode_ == Mode::kInPlace ? "written in place"
-           : mode_ == Mode::kDirect  ? "written directly"
-           : mode_ == Mode::kAppend  ? "appended"
-                                     : "untouched";
-  }
-  const char* AbandonOutcome() const {
-    return mode_ == Mode::kDirect                       ? "written directly"
-           : mode_ == Mode::kAppend && old_length_ >= 0 ? "cut back"
-           : mode_ == Mode::kAppend                     ? "appended"
-                                                        : "untouched";
-  }
+  // What the last Commit or Abandon did to the target, for the run's report:
+  // "replaced", "written in place", "written directly" or "appended" after a
+  // Commit; "untouched", "cut back", "written directly", "appended" (an
+  // append whose old length is unknown) or "partly written" (see damaged())
+  // after a failed one or Abandon; "untouched" before either.
+  const char* outcome() const { return outcome_; }
 
   // Gives up: removes the temporary file or cuts an appended file back to the
   // length it had when its lock was taken. Does nothing when nothing is open.
@@ -109,6 +94,16 @@ class OutputFile {
   // Copies the complete temporary file into the locked target; 0 or -1 with
   // damaged_ and saved_copy_ set.
   int WriteTargetInPlace();
+  // Ends a commit in place whose copy gave `result`: abandons what is left
+  // (the temporary file, the lock) and returns `result`, errno kept.
+  int EndInPlace(int result);
+  // What Abandon leaves of the target in the present mode.
+  const char* AbandonOutcome() const {
+    return mode_ == Mode::kDirect                       ? "written directly"
+           : mode_ == Mode::kAppend && old_length_ >= 0 ? "cut back"
+           : mode_ == Mode::kAppend                     ? "appended"
+                                                        : "untouched";
+  }
 
   // The system's side of Commit and Abandon, one version per platform; each
   // returns 0 or -1. ReplaceTarget moves the complete temporary file over the
@@ -117,7 +112,6 @@ class OutputFile {
   // it to -1). KeepLock returns a second descriptor that holds the lock of
   // `fd` once `fd` is closed, or -1 where the system has none.
   static int CloseFile(int fd);
-  static int SyncFile(int fd);
   static int KeepLock(int fd);
   static int ReplaceTarget(const std::string& temp_path, const std::string& target, int* lock_fd);
   static void RemoveFile(const std::string& path);
@@ -136,7 +130,7 @@ class OutputFile {
   bool created_target_ = false;   // kTemporary: the lock was taken on a new empty target
   bool told_waiting_ = false;     // the wait for another run was told
   bool damaged_ = false;          // see damaged()
-  bool went_in_place_ = false;    // see went_in_place()
+  const char* outcome_ = "untouched";  // see outcome()
   std::string saved_copy_;        // see saved_copy()
 };
 

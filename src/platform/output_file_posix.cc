@@ -57,8 +57,6 @@ int OutputFile::OpenToReplace() {
 
 int OutputFile::CloseFile(int fd) { return close(fd) == 0 ? 0 : -1; }
 
-int OutputFile::SyncFile(int fd) { return fsync(fd) == 0 ? 0 : -1; }
-
 int OutputFile::KeepLock(int fd) { return fcntl(fd, F_DUPFD_CLOEXEC, 0); }
 
 // The lock goes with the open file, not its name: it is held across the rename.

@@ -55,8 +55,6 @@ int OutputFile::OpenToReplace() {
 
 int OutputFile::CloseFile(int fd) { return _close(fd) == 0 ? 0 : -1; }
 
-int OutputFile::SyncFile(int fd) { return _commit(fd) == 0 ? 0 : -1; }
-
 // The lock's byte range belongs to the one handle that took it.
 int OutputFile::KeepLock(int) { return -1; }
 

@@ -222,13 +222,13 @@ TEST(OutputFile, AHardLinkedTargetIsWrittenInPlace) {
     std::filesystem::create_hard_link(target, other);
     OutputFile file;
     ASSERT_EQ(file.Open(target, true), 0);
-    EXPECT_STREQ(file.CommitOutcome(), "written in place");
     ASSERT_TRUE(WriteAll(file.fd(), "new\nrecords"));
     if (commit) {
       EXPECT_EQ(file.Commit(), 0);
     } else {
       file.Abandon();
     }
+    EXPECT_STREQ(file.outcome(), commit ? "written in place" : "untouched");
     const std::string expected = commit ? InDownloadFile("new\nrecords") : "old content";
     EXPECT_EQ(ReadWholeFile(target), expected) << commit;
     EXPECT_EQ(ReadWholeFile(other), expected) << commit;

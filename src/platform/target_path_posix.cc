@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/paths.h"
 #include "platform/target_path.h"
 
 namespace kelvador {
@@ -185,9 +186,9 @@ bool MayStillWrite(const std::string& path, int fd) {
   struct stat info {};
   if (fstat(fd, &info) != 0) return false;
   if (!S_ISREG(info.st_mode)) return true;
-  const std::size_t slash = path.rfind('/');
-  const std::string folder =
-      slash == std::string::npos ? "" : path.substr(0, slash == 0 ? 1 : slash);
+  std::string folder;
+  std::string name;
+  SplitTargetName(path, &folder, &name);
   return !ProtectedFromUs(folder, info.st_uid);
 }
 

@@ -75,18 +75,14 @@ int WriteFile(RunState& run, WriteResult* outcome) {
   int result = list->WriteSorted(writer, progress);
   result = writer.Finish(result);
   int error_number = writer.error_number();
-  const char* committed = file.CommitOutcome();
-  const char* abandoned = file.AbandonOutcome();
   if (result == 0) {
     errno = 0;
     result = file.Commit();
-    if (result == 0)
-      outcome->target_outcome = file.went_in_place() ? "written in place" : committed;
     if (result != 0) error_number = errno;
   }
+  if (result != 0) file.Abandon();  // nothing more where the commit gave up itself
+  outcome->target_outcome = file.outcome();
   if (result != 0) {
-    outcome->target_outcome = file.damaged() ? "partly written" : abandoned;
-    file.Abandon();
     outcome->why = "cannot write " + target + ": " + ErrorText(error_number);
     if (file.damaged()) {
       outcome->why += file.saved_copy().empty()
