@@ -15,9 +15,6 @@ constexpr std::size_t kSmallestChunk = 64 * kKiB;
 constexpr std::size_t kLargestChunk = 16 * kMiB;
 constexpr std::size_t kLargestIoBuffer = 1 * kMiB;
 constexpr std::size_t kMaxChunkRecords = 0xFFFFFFFFu;  // sorting index entries hold 32 bits
-// Filled chunks that may wait for the sort worker: while it writes a run file
-// the fetch loop fills these instead of waiting.
-constexpr std::size_t kWaitingChunks = 4;
 
 // A sorted chunk handed to the final merge in blocks of about 1 MiB; the pages
 // of each block are given back once the merge asks for the next one. Freeing
@@ -72,12 +69,10 @@ void ExternalSort::FixLength(std::size_t length) {
   chunk_records_ =
       std::clamp<std::size_t>(chunk_bytes_ / (length_ + SortIndexBytes(1)), 1, kMaxChunkRecords);
   pool_.SetChunkBytes(chunk_records_ * length_);
-  handover_.SetWaitingChunks(kWaitingChunks);
-  // In flight besides the kept chunks: the chunk being filled, those waiting,
+  // In flight besides the kept chunks: the chunk being filled, one waiting,
   // one being sorted into another with its index, and the run file's two
   // write buffers.
-  reserve_ = (3 + kWaitingChunks) * chunk_records_ * length_ + SortIndexBytes(chunk_records_) +
-             2 * io_buffer_bytes_;
+  reserve_ = 4 * chunk_records_ * length_ + SortIndexBytes(chunk_records_) + 2 * io_buffer_bytes_;
 }
 
 // A buffer for the next chunk; when the system has none, the sorted chunks are

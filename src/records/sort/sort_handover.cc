@@ -4,15 +4,11 @@
 
 namespace kelvador {
 
-void SortHandover::SetWaitingChunks(std::size_t count) {
-  std::lock_guard<std::mutex> lock(mutex_);
-  waiting_limit_ = count > 0 ? count : 1;
-}
-
 MappedBuffer SortHandover::HandOver(Chunk full) {
   std::unique_lock<std::mutex> lock(mutex_);
-  changed_.wait(lock, [this] { return pending_.size() < waiting_limit_; });
-  pending_.push_back(std::move(full));
+  changed_.wait(lock, [this] { return !has_pending_; });
+  pending_ = std::move(full);
+  has_pending_ = true;
   // The next chunk to fill is taken now, before the worker can take the same
   // touched buffer as a sorting target: faults belong on its core.
   MappedBuffer next = PopBuffer();
@@ -24,12 +20,13 @@ MappedBuffer SortHandover::HandOver(Chunk full) {
 SortHandover::Work SortHandover::WaitForWork(Chunk* chunk) {
   std::unique_lock<std::mutex> lock(mutex_);
   changed_.wait(lock, [this] {
-    return !pending_.empty() || spill_requested_ || stopping_ ||
+    return has_pending_ || spill_requested_ || stopping_ ||
            (prepare_ahead_ && free_buffers_.empty());
   });
-  if (!pending_.empty()) {
-    *chunk = std::move(pending_.front());
-    pending_.pop_front();
+  if (has_pending_) {
+    *chunk = std::move(pending_);
+    pending_ = Chunk{};
+    has_pending_ = false;
     lock.unlock();
     changed_.notify_all();
     return Work::kSort;

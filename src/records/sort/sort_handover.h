@@ -3,7 +3,6 @@
 
 #include <condition_variable>
 #include <cstddef>
-#include <deque>
 #include <mutex>
 #include <vector>
 
@@ -18,9 +17,8 @@ struct Chunk {
   std::size_t count = 0;
 };
 
-// What passes between the fetch loop and the sort worker: the filled chunks
-// waiting to be sorted (a few, so that fetching goes on while the worker
-// spills), and the chunk buffers whose pages are already touched
+// What passes between the fetch loop and the sort worker: the filled chunk
+// waiting to be sorted, and the chunk buffers whose pages are already touched
 // (sorted chunks' sources, spilled chunks, and one the worker prepares while
 // idle). Fresh pages are costly, so buffers are reused rather than given back
 // and mapped again. Every field is guarded by the one mutex.
@@ -29,13 +27,8 @@ class SortHandover {
   // What the worker is to do next.
   enum class Work { kSort, kSpill, kPrepare, kStop };
 
-  // Sets how many filled chunks may wait for the worker (at least 1, the
-  // default); before the first HandOver.
-  void SetWaitingChunks(std::size_t count);
-
-  // Fetch loop: waits until fewer chunks than allowed wait for the worker,
-  // hands over `full` and returns a touched buffer for the next chunk (empty
-  // when none).
+  // Fetch loop: waits until the worker has taken the chunk before, hands over
+  // `full` and returns a touched buffer for the next chunk (empty when none).
   MappedBuffer HandOver(Chunk full);
 
   // Worker: waits for something to do. For kSort, *chunk is the chunk to sort;
@@ -70,8 +63,8 @@ class SortHandover {
 
   std::mutex mutex_;
   std::condition_variable changed_;
-  std::size_t waiting_limit_ GUARDED_BY(mutex_) = 1;
-  std::deque<Chunk> pending_ GUARDED_BY(mutex_);  // oldest first
+  bool has_pending_ GUARDED_BY(mutex_) = false;
+  Chunk pending_ GUARDED_BY(mutex_);
   std::vector<MappedBuffer> free_buffers_ GUARDED_BY(mutex_);
   // True once the first chunk is half full, so that a small extract maps no
   // memory it will not use; false again once preparing failed.
